@@ -1,0 +1,106 @@
+#include "net/http_session.h"
+
+#include <chrono>
+
+#include "net/log.h"
+
+namespace zelvo::net {
+
+namespace {
+constexpr auto kIdleTimeout = std::chrono::seconds(30);
+constexpr std::uint64_t kBodyLimit = 8 * 1024 * 1024;
+
+http::Request to_plain(const bhttp::request<bhttp::string_body>& req, bool& ok) {
+    http::Request out;
+    out.method = std::string(req.method_string());
+    ok = http::parse_target(std::string(req.target()), out.path, out.query);
+    for (const auto& field : req) {
+        std::string name(field.name_string());
+        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        out.headers[name] = std::string(field.value());
+    }
+    out.body = req.body();
+    return out;
+}
+}  // namespace
+
+HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files)
+    : stream_(std::move(socket)), router_(router), files_(files) {}
+
+void HttpSession::run() {
+    asio::dispatch(stream_.get_executor(),
+                   beast::bind_front_handler(&HttpSession::do_read, shared_from_this()));
+}
+
+void HttpSession::do_read() {
+    parser_.emplace();
+    parser_->body_limit(kBodyLimit);
+    stream_.expires_after(kIdleTimeout);
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
+}
+
+bhttp::response<bhttp::string_body> HttpSession::answer(const bhttp::request<bhttp::string_body>& req) const {
+    bool ok = false;
+    http::Request plain = to_plain(req, ok);
+    http::Response res;
+    if (!ok) {
+        res = http::error_response(400, "Некорректный адрес запроса");
+    } else if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) {
+        res = router_.handle(plain);
+    } else if (auto file = (plain.method == "GET" || plain.method == "HEAD") ? files_.serve(plain.path)
+                                                                             : std::nullopt) {
+        res = std::move(*file);
+    } else {
+        res = http::error_response(404, "Не найдено");
+    }
+
+    bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.status), req.version()};
+    out.set(bhttp::field::server, "zelvo-server");
+    if (!res.content_type.empty()) out.set(bhttp::field::content_type, res.content_type);
+    for (const auto& [name, value] : res.headers) out.set(name, value);
+    // The interface may be developed on another origin (hot reload) against this service.
+    out.set(bhttp::field::access_control_allow_origin, "*");
+    out.keep_alive(req.keep_alive());
+    if (req.method() != bhttp::verb::head) out.body() = std::move(res.body);
+    out.prepare_payload();
+    return out;
+}
+
+void HttpSession::on_read(beast::error_code ec, std::size_t) {
+    if (ec == bhttp::error::end_of_stream) return do_close();
+    if (ec) {
+        if (ec != beast::error::timeout && ec != asio::error::operation_aborted)
+            log_event("http_read_failed", {{"error", ec.message()}});
+        return do_close();
+    }
+    auto req = parser_->release();
+    auto started = std::chrono::steady_clock::now();
+    response_ = std::make_shared<bhttp::response<bhttp::string_body>>(answer(req));
+    auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    // Only the path is logged: query strings can carry tokens.
+    std::string target(req.target());
+    log_event("http", {{"method", std::string(req.method_string())},
+                       {"path", target.substr(0, target.find('?'))},
+                       {"status", std::to_string(response_->result_int())},
+                       {"us", std::to_string(micros)}});
+    bool keep_alive = response_->keep_alive();
+    bhttp::async_write(stream_, *response_,
+                       beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), keep_alive));
+}
+
+void HttpSession::on_write(bool keep_alive, beast::error_code ec, std::size_t) {
+    if (ec) return do_close();
+    response_.reset();
+    if (!keep_alive) return do_close();
+    do_read();
+}
+
+void HttpSession::do_close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+}  // namespace zelvo::net

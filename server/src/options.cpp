@@ -1,0 +1,77 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace zelvo {
+
+namespace {
+
+bool parse_listen(const std::string& value, Options& out) {
+    auto colon = value.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    unsigned port = 0;
+    const char* first = value.data() + colon + 1;
+    const char* last = value.data() + value.size();
+    auto [ptr, ec] = std::from_chars(first, last, port);
+    if (ec != std::errc{} || ptr != last || port > 65535) return false;
+    out.listen_address = value.substr(0, colon);
+    out.listen_port = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes"; }
+
+}  // namespace
+
+std::string usage() {
+    return "usage: zelvo-server [--listen HOST:PORT] [--data-dir DIR] [--ui-dir DIR] [--dev]\n"
+           "                    [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
+           "Each flag has an environment equivalent: ZELVO_LISTEN, ZELVO_DATA_DIR, ZELVO_UI_DIR,\n"
+           "ZELVO_DEV=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET.\n";
+}
+
+std::string parse_options(const std::vector<std::string>& args,
+                          const std::function<const char*(const char*)>& getenv, Options& out) {
+    auto env = [&](const char* name) -> std::string {
+        const char* v = getenv(name);
+        return v ? std::string(v) : std::string();
+    };
+    if (auto v = env("ZELVO_LISTEN"); !v.empty() && !parse_listen(v, out))
+        return "ZELVO_LISTEN must be HOST:PORT";
+    if (auto v = env("ZELVO_DATA_DIR"); !v.empty()) out.data_dir = v;
+    if (auto v = env("ZELVO_UI_DIR"); !v.empty()) out.ui_dir = v;
+    if (auto v = env("ZELVO_DEV"); !v.empty()) out.dev = truthy(v);
+    if (auto v = env("ZELVO_LIVEKIT_URL"); !v.empty()) out.livekit_url = v;
+    if (auto v = env("ZELVO_LIVEKIT_KEY"); !v.empty()) out.livekit_key = v;
+    if (auto v = env("ZELVO_LIVEKIT_SECRET"); !v.empty()) out.livekit_secret = v;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& flag = args[i];
+        if (flag == "--dev") {
+            out.dev = true;
+            continue;
+        }
+        std::string* target = nullptr;
+        if (flag == "--data-dir")
+            target = &out.data_dir;
+        else if (flag == "--ui-dir")
+            target = &out.ui_dir;
+        else if (flag == "--livekit-url")
+            target = &out.livekit_url;
+        else if (flag == "--livekit-key")
+            target = &out.livekit_key;
+        else if (flag == "--livekit-secret")
+            target = &out.livekit_secret;
+        else if (flag != "--listen")
+            return "unknown flag: " + flag;
+        if (i + 1 >= args.size()) return flag + " needs a value";
+        const std::string& value = args[++i];
+        if (target)
+            *target = value;
+        else if (!parse_listen(value, out))
+            return "--listen must be HOST:PORT";
+    }
+    return {};
+}
+
+}  // namespace zelvo

@@ -1,0 +1,30 @@
+#pragma once
+// Command-line flags of zelvo-server, each with a ZELVO_* environment equivalent.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zelvo {
+
+struct Options {
+    std::string listen_address = "127.0.0.1";
+    std::uint16_t listen_port = 8787;
+    std::string data_dir;  ///< SQLite file lives here; created on first start
+    std::string ui_dir;    ///< built interface served to browsers; empty: none
+    bool dev = false;      ///< answers carry the development codes
+    std::string livekit_url;
+    std::string livekit_key;
+    std::string livekit_secret;
+};
+
+/// Parses `args` (without the program name) over the environment read by `getenv`.
+/// Flags win over the environment. Returns an error text, empty on success.
+std::string parse_options(const std::vector<std::string>& args,
+                          const std::function<const char*(const char*)>& getenv, Options& out);
+
+/// The usage text printed for --help and after an error.
+std::string usage();
+
+}  // namespace zelvo

@@ -1,0 +1,21 @@
+/** Texts of the sign-in screen, by key. */
+export const AUTH_TEXTS = {
+  login: "Вход",
+  register: "Регистрация",
+  createAccount: "Создать аккаунт",
+  verify: "Подтвердить",
+  forgot: "Получить token",
+  reset: "Сменить пароль",
+  passwordUpdated: "Пароль обновлен. Войдите с новым паролем.",
+  requestError: "Ошибка запроса",
+  resendCode: "Отправить код ещё раз",
+  forgotPassword: "Восстановить пароль",
+  backToLogin: "Вернуться ко входу",
+  newPassword: "новый пароль",
+  password: "пароль",
+  verificationCode: "код подтверждения",
+  resetToken: "token восстановления",
+  twoFactorCode: "2FA или recovery code",
+  greetingTitle: "Добро пожаловать в Зельво",
+  greetingSubtitle: "Общайтесь с друзьями и командой на своей орбите",
+} as const;
