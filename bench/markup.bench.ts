@@ -122,12 +122,13 @@ describe("hostile single messages, 100 KB each", () => {
   }
 });
 
-// The same hostile texts at four times the length take about four times as long: no step
-// searches the whole rest of the text again.
+// A text four times as long takes about four times as long: no step searches the whole
+// rest of the text again. (Failed timestamps make one plain run, so the figures are not
+// blurred by the collection of a large output, as those of long texts full of runs are.)
 describe("growth with length", () => {
   for (const size of [25_000, 100_000, 400_000]) {
-    const text = "*a* ".repeat(size / 4) + "`";
-    bench(`italic runs and one backtick at the end, ${size / 1000} KB`, () => {
+    const text = "<t:1 ".repeat(size / 5);
+    bench(`failed timestamps, ${size / 1000} KB`, () => {
       sink += renderMarkup(text, NOW, { timeZone: "UTC" }).length;
     });
   }
