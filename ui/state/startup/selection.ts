@@ -1,0 +1,27 @@
+/** Picking the active server and channel from freshly loaded lists. */
+
+/**
+ * The server to show: the current one while it is still in the list (the user may have
+ * left it since it was stored), otherwise the first, otherwise none.
+ */
+export function chooseActiveServer(
+  servers: readonly { id: string }[],
+  currentId: string | null,
+): string | null {
+  if (currentId !== null && servers.some((s) => s.id === currentId)) return currentId;
+  return servers[0]?.id ?? null;
+}
+
+/**
+ * The channel to show: the current one when it is listed and not a category, otherwise
+ * the first text channel, otherwise the first channel that is not a category (a voice
+ * channel shows its text chat), otherwise none.
+ */
+export function chooseActiveChannel(
+  channels: readonly { id: string; channel_type: string }[],
+  currentId: string | null,
+): string | null {
+  const selectable = channels.filter((c) => c.channel_type !== "category");
+  if (currentId !== null && selectable.some((c) => c.id === currentId)) return currentId;
+  return (selectable.find((c) => c.channel_type === "text") ?? selectable[0])?.id ?? null;
+}
