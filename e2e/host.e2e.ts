@@ -2,7 +2,7 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import { Client, Desktop, sleep, waitFor } from "./host-client";
+import { Client, Desktop, waitFor } from "./host-client";
 
 interface Received {
   event: string;
@@ -35,8 +35,14 @@ describe("desktop client under X11", () => {
 
   /** Opens the tray menu with the right button and picks a row by keyboard. */
   async function pickTrayItem(keys: string[]) {
-    expect(await desktop.probe("click 3")).toBe("ok");
-    await sleep(400);
+    // A synthetic press now and then reaches Qt before the icon is ready for it; a
+    // person would click again, and so does the test.
+    let menu = "none";
+    for (let attempt = 0; attempt < 3 && menu === "none"; attempt++) {
+      expect(await desktop.probe("click 3")).toBe("ok");
+      menu = await desktop.probe("menu");
+    }
+    expect(menu).toBe("menu");
     // Off the menu, so no row is picked by hovering.
     await desktop.probe("pointer 700 990");
     for (const key of keys) expect(await desktop.probe(`key ${key}`)).toBe("ok");

@@ -9,6 +9,7 @@
 //   iconify <id>            → "ok"                        (WM_CHANGE_STATE to iconic)
 //   tray                    → "tray <id>" or "none"       (the docked icon, waits ≤ 10 s)
 //   click <button>          → "ok"                        (press and release on the tray icon)
+//   menu                    → "menu" or "none"            (waits ≤ 5 s for a popup menu)
 //   pointer <x> <y>         → "ok"                        (move the pointer)
 //   key <keysym name>       → "ok"                        (press and release a key)
 //   sync                    → "ok"
@@ -129,6 +130,13 @@ public:
             XSync(d_, False);
             return "ok";
         }
+        if (cmd == "menu") {
+            for (int i = 0; i < 100; ++i) {
+                if (popup_shown()) return "menu";
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return "none";
+        }
         if (cmd == "pointer") {
             int x = 0, y = 0;
             in >> x >> y;
@@ -188,6 +196,22 @@ private:
                 XSync(d_, False);
             }
         }
+    }
+
+    /// A mapped override-redirect window tall enough to be a menu (not a tooltip).
+    bool popup_shown() {
+        Window root_ret{}, parent_ret{};
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d_, root_, &root_ret, &parent_ret, &children, &count)) return false;
+        std::unique_ptr<Window, XFreeDeleter> owned(children);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(d_, children[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable && a.height > 100)
+                return true;
+        }
+        return false;
     }
 
     Window find(Window parent, const std::string& title) {
