@@ -1,4 +1,6 @@
 import { describe, expect, it } from "vitest";
+import { MemoryStorage } from "../../state/memoryStorage";
+import { tolerantStorage } from "../../state/storage";
 import { ALL_EMOJI, EMOJI_CATEGORIES, EMOJI_NAME_INDEX } from "./catalogue";
 import { recentEmoji, recordEmoji, RECENT_EMOJI_KEY } from "./recent";
 import { searchEmoji } from "./search";
@@ -97,5 +99,13 @@ describe("recent emoji", () => {
   it("records over a bad stored value", () => {
     localStorage.setItem(RECENT_EMOJI_KEY, "{");
     expect(recordEmoji("🎉")).toEqual(["🎉"]);
+  });
+
+  it("still answers the new list when the storage refuses to keep it", () => {
+    const full = new MemoryStorage({ [RECENT_EMOJI_KEY]: '["👍"]' });
+    full.refuseWrites = true;
+    const storage = tolerantStorage(() => full);
+    expect(recordEmoji("🔥", storage)).toEqual(["🔥", "👍"]);
+    expect(recentEmoji(storage)).toEqual(["👍"]);
   });
 });
