@@ -1,4 +1,5 @@
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
@@ -127,6 +128,33 @@ describe("desktop client under X11", () => {
         return typeof (window as unknown as Record<string, unknown>).__zelvoHost;
       }),
     ).toBe("object");
+  });
+
+  it("lists running programs by their lower-cased executable names", async () => {
+    const { page } = client!;
+    // A program whose file name has capitals, Cyrillic ones among them.
+    const exe = join(desktop.dir, "ZELVO-Ёлка.EXE");
+    copyFileSync("/bin/sleep", exe);
+    const copies = [spawn(exe, ["60"]), spawn(exe, ["60"])];
+    try {
+      await waitFor(
+        async () => copies.every((c) => c.pid !== undefined),
+        (up) => up,
+      );
+      const names = await page.evaluate(() =>
+        (
+          window as unknown as { __zelvoHost: { invoke: (c: string) => Promise<string[]> } }
+        ).__zelvoHost.invoke("list_running_processes"),
+      );
+      expect(names.filter((n) => n === "zelvo-ёлка.exe")).toHaveLength(1);
+      expect(names).toContain("zelvo-client");
+      expect([...names].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))).toEqual(
+        names,
+      );
+      expect(names.every((n) => n.length > 0 && n === n.toLowerCase())).toBe(true);
+    } finally {
+      copies.forEach((c) => c.kill("SIGKILL"));
+    }
   });
 
   it("keeps pages of other origins away from the bridge and the window", async () => {

@@ -11,7 +11,9 @@
 #include "core/bridge/bridge.h"
 #include "core/lifecycle/main_window.h"
 #include "core/lifecycle/tray_menu.h"
+#include "core/processes/process_names.h"
 #include "core/startup.h"
+#include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
 
@@ -44,7 +46,10 @@ int main(int argc, char** argv) {
     core::bridge::Bridge bridge(platform);
     core::MainWindowLifecycle lifecycle(platform, bridge);
     core::TrayController tray(platform, bridge, lifecycle);
-    // The host's commands are registered on bridge.commands() here as their work lands.
+    linux_host::ProcSnapshot processes;
+    bridge.commands().add("list_running_processes", [&processes](const nlohmann::json&) {
+        return core::Result<nlohmann::json>(nlohmann::json(core::running_process_names(processes)));
+    });
     platform.connect_core([&bridge](std::string_view origin,
                                     std::string_view request) { return bridge.handle(origin, request); },
                           lifecycle, tray);
