@@ -85,8 +85,31 @@ describe("signing up, in and out against the service", () => {
     await page.getByRole("heading", { name: "Друзья" }).waitFor();
   });
 
-  it("signs out back to the sign-in screen and in again with the password", async () => {
+  it("shows a server made elsewhere in the main window, with its first text channel", async () => {
+    await page.evaluate(async () => {
+      const { accessToken } = JSON.parse(localStorage.getItem("zelvo_session")!);
+      const res = await fetch("/api/v1/servers", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", Authorization: `Bearer ${accessToken}` },
+        body: JSON.stringify({ name: "Орбита" }),
+      });
+      if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    });
     await page.reload();
+    await page.getByRole("button", { name: "Орбита", pressed: true }).waitFor();
+    await page.getByRole("heading", { level: 2, name: "общий" }).waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("zelvo_active_channel_id"))).not.toBe(
+      null,
+    );
+    await shoot(page, "main-light");
+    await page.getByRole("button", { name: "Настройки" }).click();
+    await page.getByRole("button", { name: "Темная тема" }).click();
+    await page.getByTitle("Закрыть настройки").click();
+    await page.getByRole("dialog", { name: "Настройки" }).waitFor({ state: "detached" });
+    await shoot(page, "main-dark");
+  });
+
+  it("signs out back to the sign-in screen and in again with the password", async () => {
     await page.getByRole("button", { name: "Выйти" }).click();
     await page.getByRole("button", { name: "Вход", pressed: true }).waitFor();
     expect(await page.evaluate(() => localStorage.getItem("zelvo_session"))).toBeNull();
@@ -97,10 +120,10 @@ describe("signing up, in and out against the service", () => {
     const error = page.getByRole("alert");
     await error.waitFor();
     expect((await error.textContent())!.length).toBeGreaterThan(0);
-    await shoot(page, "sign-in-error-light");
+    await shoot(page, "sign-in-error-dark");
 
     await page.getByPlaceholder("пароль").fill("correct horse battery");
     await page.getByPlaceholder("пароль").press("Enter");
-    await page.getByRole("button", { name: /Перейти в личные сообщения/ }).waitFor();
+    await page.getByRole("heading", { level: 2, name: "общий" }).waitFor();
   });
 });
