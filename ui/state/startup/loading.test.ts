@@ -74,6 +74,16 @@ describe("friends step", () => {
     expect(fake.calls.map((c) => c.name)).not.toContain("listDms");
     expect(notice.showFailure).not.toHaveBeenCalled();
   });
+  it("drops answers that arrive after the session ended", async () => {
+    const { fake, store, mainView, deps } = setup();
+    const step = runFriendsStep(deps, "tok");
+    store.getState().setSession(null);
+    await fake.answer("listFriends", [{ id: "f1" }]);
+    await fake.answer("listFriendRequests", [{ id: "rq" }]);
+    await step;
+    expect(mainView.getState().friends).toEqual([]);
+    expect(fake.calls.map((c) => c.name)).not.toContain("listBlocks");
+  });
 });
 
 describe("server and channel steps", () => {

@@ -43,21 +43,32 @@ export interface LoadingDeps {
  * after the one before succeeded; the online list is not waited for. Failures end the
  * step silently and keep what was set.
  */
-export async function runFriendsStep({ api, mainView }: LoadingDeps, token: string): Promise<void> {
+export async function runFriendsStep(
+  { api, store, mainView }: LoadingDeps,
+  token: string,
+): Promise<void> {
+  // Answers for a token that is gone (signed out, or renewed and loading again) are void.
+  const current = () => store.getState().session?.accessToken === token;
+  const view = () => mainView.getState();
   try {
     const [friends, requests] = await Promise.all([
       api.listFriends(token),
       api.listFriendRequests(token),
     ]);
-    mainView.getState().setFriends(friends);
-    mainView.getState().setFriendRequests(requests);
-    mainView.getState().setBlockedUsers(await api.listBlocks(token));
-    mainView.getState().setDmChannels(await api.listDms(token));
+    if (!current()) return;
+    view().setFriends(friends);
+    view().setFriendRequests(requests);
+    const blocked = await api.listBlocks(token);
+    if (!current()) return;
+    view().setBlockedUsers(blocked);
+    const dms = await api.listDms(token);
+    if (!current()) return;
+    view().setDmChannels(dms);
   } catch {
     return;
   }
   api.listOnlineFriends(token).then(
-    (ids) => mainView.getState().setPresence(Object.fromEntries(ids.map((id) => [id, "online"]))),
+    (ids) => current() && view().setPresence(Object.fromEntries(ids.map((id) => [id, "online"]))),
     () => undefined,
   );
 }
