@@ -110,6 +110,7 @@ describe("realtime connection", () => {
       waitForNextSocket();
     }
     const old = FakeSocket.last();
+    old.open();
     connection.start("second");
     expect(old.closeCalls).toBe(1);
     const fresh = FakeSocket.last();
@@ -138,6 +139,18 @@ describe("realtime connection", () => {
     expect(received).toEqual([]);
     expect(notices.failed).toBe(failedBefore);
     expect(statuses.at(-1)).toBe("offline");
+  });
+
+  it("closes a socket that is still connecting once it opens, not before", () => {
+    const { connection, statuses } = setup();
+    connection.start(TOKEN);
+    const pending = FakeSocket.last();
+    connection.start("other");
+    expect(pending.closeCalls).toBe(0);
+    const before = statuses.length;
+    pending.open();
+    expect(pending.closeCalls).toBe(1);
+    expect(statuses.length).toBe(before);
   });
 
   it("passes received data on only from the live socket", () => {

@@ -54,6 +54,7 @@ interface Link {
   timer: unknown;
 }
 
+const CONNECTING = 0;
 const CLOSED = 3;
 
 export interface RealtimeConnection {
@@ -73,7 +74,14 @@ export function createRealtimeConnection(deps: ConnectionDeps): RealtimeConnecti
     link.timer = null;
     const socket = link.socket;
     link.socket = null;
-    if (socket && socket.readyState !== CLOSED) socket.close();
+    if (!socket || socket.readyState === CLOSED) return;
+    if (socket.readyState === CONNECTING) {
+      // Closing a socket that is still connecting makes the web view log its address,
+      // token included; let it finish opening and close it then.
+      socket.onopen = () => socket.close();
+      return;
+    }
+    socket.close();
   };
 
   const scheduleReconnect = (link: Link) => {
