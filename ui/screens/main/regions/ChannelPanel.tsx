@@ -2,6 +2,7 @@ import { Hash, LogOut, Settings, UserCog, Volume2 } from "lucide-react";
 import { navigation } from "../../../state/startup/navigation";
 import { sessionLifecycle } from "../../../state/session";
 import { useClientStore } from "../../../state/store";
+import { ChannelNameWithMarks } from "../../../messaging/unread/ChannelMarks";
 
 /** The active server's name and channel list, with the account bar at the bottom. */
 export function ChannelPanel() {
@@ -37,7 +38,7 @@ export function ChannelPanel() {
                 ) : (
                   <Hash size={16} aria-hidden="true" />
                 )}
-                <span>{channel.name}</span>
+                <ChannelNameWithMarks channelId={channel.id} name={channel.name} />
               </button>
             </li>
           ),

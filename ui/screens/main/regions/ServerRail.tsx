@@ -1,6 +1,7 @@
 import { BrandMark } from "../../../components/BrandMark";
 import { navigation } from "../../../state/startup/navigation";
 import { useClientStore } from "../../../state/store";
+import { ServerUnreadMark } from "../../../messaging/unread/ChannelMarks";
 
 /** The column of servers at the far left, with the home button on top. */
 export function ServerRail() {
@@ -34,6 +35,7 @@ export function ServerRail() {
             onClick={() => navigation.chooseServer(server.id, { showServerZone: true })}
           >
             {server.name.trim().charAt(0).toUpperCase()}
+            <ServerUnreadMark serverId={server.id} />
           </button>
         );
       })}
