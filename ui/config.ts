@@ -39,3 +39,6 @@ export const API_BASE: string = `${SERVICE_ORIGIN}/api/v1`;
 export function realtimeBase(origin: string): string {
   return `${origin.replace(/^http/, "ws")}/ws`;
 }
+
+/** Realtime address of the service (`wss://…/ws` for an https service). */
+export const REALTIME_URL: string = realtimeBase(SERVICE_ORIGIN);

@@ -1,0 +1,130 @@
+import { describe, expect, it } from "vitest";
+import { renderMarkup } from "./render";
+import { show } from "./testing";
+
+// Fixed clock: 2023-11-14T22:13:20Z; Moscow is UTC+3 all year.
+const NOW = 1_700_000_000_000;
+const ZONE = "Europe/Moscow";
+const render = (text: string) => show(renderMarkup(text, NOW, { timeZone: ZONE }));
+
+describe("block pass", () => {
+  it.each([
+    // code fences
+    ["```js\nx\n```", "<pre js>x</pre>"],
+    ["```js\nx\ny", "<pre js>x\ny</pre>"],
+    ["```\na\n\nb\n```\nafter", "<pre>a\n\nb</pre>after"],
+    ["```c++  \nint x;\n```   \n", "<pre c++>int x;</pre>"],
+    ["```\n```", "<pre></pre>"],
+    ["```js\n# not a heading\n**kept**\n```", "<pre js># not a heading\n**kept**</pre>"],
+    [" ```\nx", " <code></code>`<br>x"],
+    ["````\nx", "<code></code><code></code><br>x"],
+    ["```js x\ny\n```", "<code></code>`js x<br>y<br><pre></pre>"],
+    ["```a\n b\n``` x\n```", "<pre a> b\n``` x</pre>"],
+    // headings
+    ["# word", "<h1>word</h1>"],
+    ["## a **b**\n### c", "<h2>a <b>b</b></h2><h3>c</h3>"],
+    ["#### x", "#### x"],
+    ["#a", "#a"],
+    ["# ", "# "],
+    ["#   ", "<h1> </h1>"],
+    ["#\t\tx y", "<h1>x y</h1>"],
+    ["# - not a list", "<h1>- not a list</h1>"],
+    ["# h\nnext", "<h1>h</h1>next"],
+    // subtext
+    ["-# small", "<sub>small</sub>"],
+    ["-# small\nnext", "<sub>small</sub><br>next"],
+    ["-# ", "-# "],
+    ["-#x", "-#x"],
+    // lists
+    ["- [x] done", "<ul><li [x]>done</li></ul>"],
+    ["- [X] Done", "<ul><li [x]>Done</li></ul>"],
+    ["- [ ] todo", "<ul><li [ ]>todo</li></ul>"],
+    ["- [x]done", "<ul><li>[x]done</li></ul>"],
+    ["- [y] no", "<ul><li>[y] no</li></ul>"],
+    ["- [ ] ", "<ul><li [ ]></li></ul>"],
+    ["3. a\n7. b", "<ol><li>a</li><li>b</li></ol>"],
+    ["1) a\n2. b", "<ol><li>a</li><li>b</li></ol>"],
+    ["1. a\n- b", "<ol><li>a</li></ol><ul><li>b</li></ul>"],
+    ["- a\n1. b\n- c", "<ul><li>a</li></ul><ol><li>b</li></ol><ul><li>c</li></ul>"],
+    ["- ", "<ul><li></li></ul>"],
+    ["-", "-"],
+    ["1.", "1."],
+    ["1.a", "1.a"],
+    ["* item", "<ul><li>item</li></ul>"],
+    ["  + a\n\t* b\n- c", "<ul><li>a</li><li>b</li><li>c</li></ul>"],
+    ["- a\nb", "<ul><li>a</li></ul>b"],
+    ["- *a* `b`", "<ul><li><i>a</i> <code>b</code></li></ul>"],
+    // quotes
+    ["> a\n> b", "<q>a</q><br><q>b</q>"],
+    [">a", "<q>a</q>"],
+    [">  a", "<q> a</q>"],
+    [">", "<q></q>"],
+    ["> **b**\nc", "<q><b>b</b></q><br>c"],
+    // lines and breaks
+    ["", ""],
+    ["a\n", "a<br>"],
+    ["\n", "<br>"],
+    ["a\n\nb", "a<br><br>b"],
+    ["**a\nb**", "**a<br>b**"],
+  ])("%j", (input, expected) => {
+    expect(render(input)).toBe(expected);
+  });
+});
+
+describe("inline pass", () => {
+  it.each([
+    // inline code
+    ["`a **b**` **c**", "<code>a **b**</code> <b>c</b>"],
+    ["x `a **b** c", "x `a **b** c"],
+    ["``", "<code></code>"],
+    ["`http://e.com`", "<code>http://e.com</code>"],
+    // bold, italic and the single-star neighbour test
+    ["*a **b** c*", "<i>a </i>*b** c*"],
+    ["a * b", "a * b"],
+    ["a*b*c", "a<i>b</i>c"],
+    ["*a", "*a"],
+    ["**a *b* c**", "<b>a <i>b</i> c</b>"],
+    ["***a***", "<b>*a</b>*"],
+    ["**", "**"],
+    ["****", "<b></b>"],
+    ["**a** **b", "<b>a</b> **b"],
+    ["**a `x` ~~y", "**a `x` ~~y"],
+    // strike-through and spoilers, nested to any depth
+    ["~~a~~ ||b||", "<s>a</s> <sp>b</sp>"],
+    ["||a", "||a"],
+    ["|||a|||", "<sp>|a</sp>|"],
+    ["||a ~~b|| c~~", "<sp>a ~~b</sp> c~~"],
+    ["||**~~*deep*~~**||", "<sp><b><s><i>deep</i></s></b></sp>"],
+    // bare URLs
+    ["see http://example.com.", "see <a http://example.com>http://example.com</a>."],
+    ["(https://e.com/a)", "(<a https://e.com/a>https://e.com/a</a>)"],
+    ["https://e.com/?q=1!;:,", "<a https://e.com/?q=1>https://e.com/?q=1</a>!;:,"],
+    ["HTTPS://E.COM/x", "<a HTTPS://E.COM/x>HTTPS://E.COM/x</a>"],
+    ["<http://e.com>", "<<a http://e.com>http://e.com</a>>"],
+    ["http://", "http://"],
+    ["http://.", "<a http://>http://</a>."],
+    ["**http://e.com**", "<b><a http://e.com>http://e.com</a></b>"],
+    ["ftp://e.com", "ftp://e.com"],
+    // masked links
+    ["[site](https://e.com/a)", "<a https://e.com/a>site</a>"],
+    ["[a **b**](http://e.com) c", "<a http://e.com>a <b>b</b></a> c"],
+    ["[x](HTTPS://e.com)", "[x](<a HTTPS://e.com>HTTPS://e.com</a>)"],
+    ["[x](https://e.com/a b)", "[x](<a https://e.com/a>https://e.com/a</a> b)"],
+    ["[](https://e.com)", "[](<a https://e.com>https://e.com</a>)"],
+    ["[[a](http://e.com)", "<a http://e.com>[a</a>"],
+    ["[a](http://e.com)(b)", "<a http://e.com>a</a>(b)"],
+    ["[a](http://)", "[a](http://)"],
+    ["**[a](http://e.com)**", "<b><a http://e.com>a</a></b>"],
+    // timestamps
+    ["<t:0:d>", "<time 1970-01-01T00:00:00.000Z>01.01.1970</time>"],
+    ["<t:1234567890123>", "<t:1234567890123>"],
+    ["<t:123456789012:t>", "<time 5882-03-11T00:30:12.000Z>03:30</time>"],
+    ["<t:12:x>", "<t:12:x>"],
+    ["<t:12:>", "<t:12:>"],
+    ["<t:>", "<t:>"],
+    ["<t:5 **b**", "<t:5 <b>b</b>"],
+    ["**<t:0:t>**", "<b><time 1970-01-01T00:00:00.000Z>03:00</time></b>"],
+  ])("%j", (input, expected) => {
+    expect(render(input)).toBe(expected);
+  });
+});
