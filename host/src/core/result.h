@@ -29,4 +29,10 @@ private:
     std::variant<T, Error> data_;
 };
 
+/// Success without a value, or an error message.
+using Status = Result<std::monostate>;
+
+/// The successful Status.
+inline Status ok_status() { return std::monostate{}; }
+
 }  // namespace zelvo::core

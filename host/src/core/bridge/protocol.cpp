@@ -1,0 +1,97 @@
+#include "core/bridge/protocol.h"
+
+#include <limits>
+
+namespace zelvo::core::bridge {
+
+using nlohmann::json;
+
+Result<std::uint32_t> read_u32(const json& value) {
+    // Floats are refused even when whole: the page sends integers as integers.
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(n);
+    } else if (value.is_number_integer()) {
+        const auto n = value.get<std::int64_t>();
+        if (n >= 0 && n <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(n);
+    }
+    return Error{"expected an unsigned 32-bit integer"};
+}
+
+namespace {
+
+Result<Request> malformed() { return Error{"malformed bridge request"}; }
+
+Result<std::string> read_doc(const json& message) {
+    auto doc = message.find("doc");
+    if (doc == message.end() || !doc->is_string() || doc->get_ref<const std::string&>().empty())
+        return Error{"malformed bridge request"};
+    return doc->get<std::string>();
+}
+
+}  // namespace
+
+Result<Request> parse_request(std::string_view text) {
+    json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (!message.is_object()) return malformed();
+
+    if (auto cmd = message.find("invoke"); cmd != message.end()) {
+        if (!cmd->is_string() || message.size() > 2) return malformed();
+        json args = json::object();
+        if (auto a = message.find("args"); a != message.end()) {
+            if (!a->is_object()) return Error{"command arguments must be an object"};
+            args = *a;
+        }
+        return Request{InvokeRequest{cmd->get<std::string>(), std::move(args)}};
+    }
+    if (auto event = message.find("listen"); event != message.end()) {
+        auto id = message.find("id");
+        auto doc = read_doc(message);
+        if (!event->is_string() || id == message.end() || !doc) return malformed();
+        auto n = read_u32(*id);
+        if (!n) return malformed();
+        return Request{ListenRequest{event->get<std::string>(), n.value(), std::move(doc.value())}};
+    }
+    if (auto id = message.find("unlisten"); id != message.end()) {
+        auto n = read_u32(*id);
+        auto doc = read_doc(message);
+        if (!n || !doc) return malformed();
+        return Request{UnlistenRequest{n.value(), std::move(doc.value())}};
+    }
+    return malformed();
+}
+
+namespace {
+
+// ASCII-only JSON is a valid JavaScript expression whatever the payload holds.
+std::string as_script_literal(const json& value) { return value.dump(-1, ' ', /*ensure_ascii=*/true); }
+
+std::string deliver_call(const json& delivery) {
+    std::string script = "window.";
+    script += kGlobalName;
+    script += "&&window.";
+    script += kGlobalName;
+    script += ".deliver(";
+    script += as_script_literal(delivery);
+    script += ");";
+    return script;
+}
+
+}  // namespace
+
+std::string ok_answer(const json& result) { return as_script_literal(json{{"ok", result}}); }
+
+std::string error_answer(std::string_view message) {
+    return as_script_literal(json{{"error", std::string(message)}});
+}
+
+std::string event_delivery_script(std::string_view event, const json& payload,
+                                  const std::vector<std::uint32_t>& listeners) {
+    return deliver_call(json{{"event", std::string(event)}, {"payload", payload}, {"listeners", listeners}});
+}
+
+std::string channel_delivery_script(std::uint32_t channel, const json& message) {
+    return deliver_call(json{{"channel", channel}, {"message", message}});
+}
+
+}  // namespace zelvo::core::bridge
