@@ -25,6 +25,7 @@ add_library(zelvo_host_update_core STATIC
   src/core/update/updater.cpp
   src/core/update/windows_installer.cpp
   src/core/update/bridge_args.cpp
+  src/core/update/update_commands.cpp
   src/core/update/update_config.cpp
 )
 target_include_directories(zelvo_host_update_core PUBLIC src)
@@ -37,8 +38,13 @@ add_library(zelvo_host_update STATIC
   src/platform/linux/update/linux_installer.cpp
   src/platform/linux/update/qt_http_client.cpp
   src/platform/linux/update/update_service.cpp
+  src/platform/linux/update/register_update_commands.cpp
 )
 target_link_libraries(zelvo_host_update PUBLIC zelvo_host_update_core Qt6::Core Qt6::Network)
+# Qt's `emit` macro would clash with the bridge's emit().
+target_compile_definitions(zelvo_host_update PRIVATE QT_NO_KEYWORDS)
+# The client registers the two operations at start-up (register_update_commands.h).
+target_link_libraries(zelvo-client PRIVATE zelvo_host_update)
 
 if(BUILD_TESTING)
   # Core: fakes only, no Qt.
@@ -49,6 +55,7 @@ if(BUILD_TESTING)
     tests/update/updater_test.cpp
     tests/update/windows_installer_test.cpp
     tests/update/bridge_args_test.cpp
+    tests/update/update_commands_test.cpp
     tests/update/minisign_fixture.cpp
   )
   target_include_directories(zelvo_host_update_tests PRIVATE tests)
@@ -65,5 +72,6 @@ if(BUILD_TESTING)
   )
   target_include_directories(zelvo_host_update_linux_tests PRIVATE tests)
   target_link_libraries(zelvo_host_update_linux_tests PRIVATE zelvo_host_update GTest::gtest)
+  target_compile_definitions(zelvo_host_update_linux_tests PRIVATE QT_NO_KEYWORDS)
   gtest_discover_tests(zelvo_host_update_linux_tests TEST_PREFIX "host.update." DISCOVERY_TIMEOUT 30)
 endif()

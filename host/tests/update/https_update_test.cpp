@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+#include "core/bridge/bridge.h"
 #include "core/update/manifest.h"
+#include "platform/linux/update/register_update_commands.h"
 #include "platform/linux/update/update_service.h"
 #include "update/minisign_fixture.h"
 #include "update/test_https_server.h"
@@ -67,9 +69,9 @@ protected:
         server_ = std::make_unique<TestHttpsServer>(fixture->certificates);
     }
 
-    std::unique_ptr<UpdateService> service(std::string endpoint = {}, std::string kind = "appimage",
-                                           std::unique_ptr<core::update::Installer> installer = nullptr,
-                                           bool trust_test_ca = true) {
+    ServiceSettings settings(std::string endpoint = {}, std::string kind = "appimage",
+                             std::unique_ptr<core::update::Installer> installer = nullptr,
+                             bool trust_test_ca = true) {
         ServiceSettings s;
         s.updater = {endpoint.empty() ? server_->url("/latest.json") : endpoint,
                      fixture->key.public_key_setting(), "0.2.14",
@@ -79,7 +81,14 @@ protected:
         if (trust_test_ca)
             s.extra_authorities =
                 QSslCertificate::fromPath(QString::fromStdString(fixture->certificates.ca_pem.string()));
-        return std::make_unique<UpdateService>(std::move(s), &context_);
+        return s;
+    }
+
+    std::unique_ptr<UpdateService> service(std::string endpoint = {}, std::string kind = "appimage",
+                                           std::unique_ptr<core::update::Installer> installer = nullptr,
+                                           bool trust_test_ca = true) {
+        return std::make_unique<UpdateService>(
+            settings(std::move(endpoint), std::move(kind), std::move(installer), trust_test_ca), &context_);
     }
 
     void serve_release(const std::string& version, const std::string& signature,
@@ -264,6 +273,51 @@ TEST_F(HttpsUpdate, CertificatesAreStillCheckedWithoutTheTestAuthority) {
     auto found = check(*s);
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error(), core::update::kInvalidReleaseJson);
+}
+
+/// The page's view of the bridge: every script the host evaluates.
+class RecordingView final : public platform::WebView {
+public:
+    std::vector<json> deliveries;
+    bool evaluate(std::string script) override {
+        auto open = script.find(".deliver(");
+        deliveries.push_back(json::parse(script.substr(open + 9, script.size() - open - 9 - 2)));
+        return true;
+    }
+};
+
+TEST_F(HttpsUpdate, PageDrivesBothOperationsThroughTheBridge) {
+    serve_release("0.3.0", fixture->prehashed);
+    RecordingView view;
+    core::bridge::Bridge bridge(view);
+    auto updates = register_update_commands(bridge, &context_, settings());
+    auto invoke = [&](const json& request) {
+        return json::parse(bridge.handle("zelvo://localhost", request.dump()));
+    };
+
+    // Each command answers at once; the outcome follows through its reply channel.
+    EXPECT_EQ(invoke({{"invoke", "update_check"}, {"args", {{"reply", {{"__channel", 1}}}}}}),
+              (json{{"ok", nullptr}}));
+    ASSERT_TRUE(spin_until([&] { return !view.deliveries.empty(); }));
+    const json& checked = view.deliveries[0];
+    EXPECT_EQ(checked["channel"], 1);
+    EXPECT_EQ(checked["message"]["ok"]["version"], "0.3.0");
+
+    auto rid = checked["message"]["ok"]["rid"];
+    EXPECT_EQ(
+        invoke({{"invoke", "update_download_and_install"},
+                {"args", {{"rid", rid}, {"onEvent", {{"__channel", 2}}}, {"reply", {{"__channel", 3}}}}}}),
+        (json{{"ok", nullptr}}));
+    ASSERT_TRUE(spin_until([&] { return view.deliveries.back()["channel"] == 3; }));
+    EXPECT_EQ(view.deliveries.back()["message"], (json{{"ok", nullptr}}));
+    EXPECT_EQ(view.deliveries[1]["message"]["event"], "Started");
+    EXPECT_EQ(view.deliveries[view.deliveries.size() - 2]["message"], (json{{"event", "Finished"}}));
+    EXPECT_EQ(read_file(target_), read_file(fixture->release));
+
+    // Another origin gets nothing.
+    auto refused =
+        json::parse(bridge.handle("https://evil.example", R"({"invoke":"update_check","args":{}})"));
+    EXPECT_TRUE(refused.contains("error"));
 }
 
 }  // namespace

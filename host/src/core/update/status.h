@@ -1,15 +1,11 @@
 #pragma once
-// Success-or-message for operations that produce nothing.
-
-#include <variant>
+// Success-or-message for update steps that produce nothing.
 
 #include "core/result.h"
 
 namespace zelvo::core::update {
 
-/// Ok() or an Error with the failure's text.
-using Status = Result<std::monostate>;
-
-inline Status ok_status() { return std::monostate{}; }
+using core::ok_status;
+using core::Status;
 
 }  // namespace zelvo::core::update

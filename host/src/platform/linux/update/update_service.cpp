@@ -60,7 +60,7 @@ void UpdateService::check(const json& args, Reply reply) {
     });
 }
 
-void UpdateService::download_and_install(const json& args, EventSink events, Reply reply) {
+void UpdateService::download_and_install(const json& args, Events events, Reply reply) {
     auto rid = core::update::read_rid_arg(args);
     if (!rid) {
         post([reply, error = rid.error()] { reply(Error{error}); });

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
+#include "core/update/update_commands.h"
 #include "core/update/updater.h"
 #include "platform/linux/update/linux_installer.h"
 #include "platform/linux/update/qt_http_client.h"
@@ -27,21 +28,18 @@ struct ServiceSettings {
     static ServiceSettings defaults();
 };
 
-class UpdateService {
+class UpdateService final : public core::update::UpdateOperations {
 public:
     /// Answers are delivered through queued calls on `context`'s thread, in order.
     UpdateService(ServiceSettings settings, QObject* context);
     /// Waits for running workers, so none outlives the updater.
-    ~UpdateService();
-
-    using Reply = std::function<void(core::Result<nlohmann::json>)>;
-    using EventSink = std::function<void(const nlohmann::json&)>;
+    ~UpdateService() override;
 
     /// The check: answers an update descriptor or null.
-    void check(const nlohmann::json& args, Reply reply);
+    void check(const nlohmann::json& args, Reply reply) override;
 
     /// Download and install: events go to `events`, then null or the error to `reply`.
-    void download_and_install(const nlohmann::json& args, EventSink events, Reply reply);
+    void download_and_install(const nlohmann::json& args, Events events, Reply reply) override;
 
 private:
     void post(std::function<void()> fn);
