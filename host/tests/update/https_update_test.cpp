@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <atomic>
+#include <thread>
 
 #include "core/bridge/bridge.h"
 #include "core/update/manifest.h"
@@ -273,6 +275,21 @@ TEST_F(HttpsUpdate, CertificatesAreStillCheckedWithoutTheTestAuthority) {
     auto found = check(*s);
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error(), core::update::kInvalidReleaseJson);
+}
+
+TEST_F(HttpsUpdate, QuittingCancelsAHangingRequest) {
+    server_->answer("/latest.json", {200, {}, /*stall=*/true});
+    auto s = service();
+    // A minute's patience: without cancelling, quitting would wait that long.
+    s->check(json{{"timeout", 60'000}}, [](core::Result<json>) {});
+    ASSERT_TRUE(spin_until([&] { return !server_->requests().empty(); }));
+    std::atomic<bool> gone = false;
+    std::thread quit([&] {
+        s.reset();
+        gone = true;
+    });
+    EXPECT_TRUE(spin_until([&] { return gone.load(); }));
+    quit.join();
 }
 
 /// The page's view of the bridge: every script the host evaluates.

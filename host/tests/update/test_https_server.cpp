@@ -71,6 +71,7 @@ void TestHttpsServer::serve(QTcpSocket* socket) {
         requests_.push_back(request);
 
         TestAnswer a = answers_.value(request.path, TestAnswer{404, "not found"});
+        if (a.stall) return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Test\r\nConnection: close\r\n";
         if (a.status != 204) head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         socket->write(head + "\r\n");

@@ -24,6 +24,8 @@ TestCertificates make_test_certificates(const std::filesystem::path& dir);
 struct TestAnswer {
     int status = 200;
     QByteArray body;
+    /// Never answers: the request hangs until the client gives up.
+    bool stall = false;
 };
 
 struct RecordedRequest {

@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 namespace zelvo::linux_host::update {
@@ -78,7 +79,14 @@ Result<int> QtHttpClient::get(const core::update::HttpRequest& request,
         drain();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
+    // A quitting client must not wait for a long download to end.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (cancelled_) loop.quit();
+    });
+    watch.start(100);
+    if (!reply->isFinished() && !cancelled_) loop.exec();
+    if (cancelled_ && !reply->isFinished()) return Error{"the request was cancelled"};
     if (stopped && !reply->isFinished()) reply->abort();
 
     QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSslCertificate>
+#include <atomic>
 
 #include "core/update/http_client.h"
 
@@ -20,8 +21,12 @@ public:
                           const std::function<bool(const core::update::HttpResponseHead&)>& on_head,
                           const std::function<void(std::span<const std::uint8_t>)>& on_chunk) override;
 
+    /// Ends every running and later request with an error; used when the client quits.
+    void cancel_all() { cancelled_ = true; }
+
 private:
     QList<QSslCertificate> extra_authorities_;
+    std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace zelvo::linux_host::update

@@ -37,7 +37,10 @@ UpdateService::UpdateService(ServiceSettings settings, QObject* context)
     workers_.setMaxThreadCount(1);
 }
 
-UpdateService::~UpdateService() { workers_.waitForDone(); }
+UpdateService::~UpdateService() {
+    http_.cancel_all();
+    workers_.waitForDone();
+}
 
 void UpdateService::post(std::function<void()> fn) {
     if (context_) QMetaObject::invokeMethod(context_.data(), std::move(fn), Qt::QueuedConnection);
