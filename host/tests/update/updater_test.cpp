@@ -205,5 +205,21 @@ TEST_F(UpdaterTest, DownloadNeedsAKnownRidAndAnHttpsUrl) {
     EXPECT_EQ(http_.requests.size(), 1u);  // only the manifest
 }
 
+TEST_F(UpdaterTest, WithoutAPublicKeyNothingIsDownloaded) {
+    serve_manifest("0.3.0", *signature_);
+    http_.answers[kFileUrl] = FakeAnswer{200, release()};
+    Updater updater(UpdateSettings{kEndpoint, "", "0.2.14", {"linux-x86_64"}}, http_, installer_);
+    auto manifest = json::parse(http_.answers[kEndpoint].body);
+    manifest["platforms"]["linux-x86_64"] = manifest["platforms"]["linux-x86_64-appimage"];
+    http_.answers[kEndpoint].body = manifest.dump();
+    auto found = updater.check();
+    ASSERT_TRUE(found && found.value());
+    auto done = updater.download_and_install(found.value()->rid, [](const json&) {});
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), "this build has no update public key; updates cannot be verified");
+    EXPECT_EQ(http_.requests.size(), 1u);
+    EXPECT_TRUE(installer_.installed.empty());
+}
+
 }  // namespace
 }  // namespace zelvo::core::update

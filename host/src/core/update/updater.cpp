@@ -95,7 +95,9 @@ Status Updater::download_and_install(std::uint64_t rid, const DownloadEventSink&
         if (it == pending_.end()) return Error{"no pending update with id " + std::to_string(rid)};
         pending = it->second;
     }
-    // Parse key and signature first: a broken one fails before anything is downloaded.
+    // Parse key and signature first: a broken key fails before anything is downloaded.
+    if (settings_.public_key.empty())
+        return Error{"this build has no update public key; updates cannot be verified"};
     auto key = parse_public_key(settings_.public_key);
     if (!key) return Error{key.error()};
     auto signature = parse_signature(pending.entry.signature);
