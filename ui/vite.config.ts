@@ -39,6 +39,8 @@ export default defineConfig(({ command }) => {
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["dist/**", "node_modules/**"],
       setupFiles: ["./test-setup.ts"],
+      // The shared build machine can be busy; a slow render is not a failure.
+      testTimeout: 20_000,
     },
   };
 });

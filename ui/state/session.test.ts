@@ -381,6 +381,15 @@ describe("logout", () => {
     expect(t.store.getState().user).toBeNull();
     expect(t.persistent.getItem(KEYS.session)).toBeNull();
   });
+
+  it("a load that fails after the sign-out leaves the sign-in screen's notice alone", async () => {
+    const t = setup(storedSession("a0", ""));
+    t.service.offline = true;
+    const load = t.lifecycle.loadProfile("a0");
+    await t.lifecycle.logout();
+    await load;
+    expect(t.view.getState()).toMatchObject({ notice: null, profileLoadError: null });
+  });
 });
 
 describe("sessionScreen", () => {

@@ -111,6 +111,8 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
   }
 
   async function profileLoadFailed(accessToken: string, text: string): Promise<void> {
+    // Signed out meanwhile: the failure belongs to an account no longer shown.
+    if (!session()) return;
     if (session()?.refreshToken) {
       await refresh();
       // A new token starts its own load; this one has nothing left to say.

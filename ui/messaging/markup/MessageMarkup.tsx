@@ -1,4 +1,4 @@
-import { memo, type ReactNode } from "react";
+import type { ReactNode } from "react";
 import type { InlineNode, ListItem, MarkupNode } from "./nodes";
 import { renderMarkup } from "./render";
 import "./markup.css";
@@ -6,17 +6,20 @@ import "./markup.css";
 interface Props {
   /** The message text, after any prefix the message view removes. */
   content: string;
-  /** The time relative timestamps are measured from; the moment of drawing by default. */
-  now?: number;
+  /** The time relative timestamps are measured from: the moment the view is drawn. */
+  now: number;
   /** The reader's zone unless given (tests and previews fix it). */
   timeZone?: string;
 }
 
-/** A message text with its markup, drawn from typed elements: never inserted as HTML. */
-export const MessageMarkup = memo(function MessageMarkup({ content, now, timeZone }: Props) {
-  const nodes = renderMarkup(content, now ?? Date.now(), { timeZone });
+/**
+ * A message text with its markup, drawn from typed elements: never inserted as HTML.
+ * The caller passes the time of its draw, so the view itself stays a pure function.
+ */
+export function MessageMarkup({ content, now, timeZone }: Props) {
+  const nodes = renderMarkup(content, now, { timeZone });
   return <div className="message-markup">{nodes.map(block)}</div>;
-});
+}
 
 function block(node: MarkupNode, key: number): ReactNode {
   switch (node.kind) {

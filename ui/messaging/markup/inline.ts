@@ -7,12 +7,6 @@ type Opener = "code" | "masked" | "url" | "bold" | "strike" | "spoiler" | "times
 
 const STAR = 0x2a;
 
-const PAIRED = {
-  bold: "bold",
-  strike: "strike",
-  spoiler: "spoiler",
-} as const;
-
 /**
  * The inline pass over parts of one message text. Each part (a line, a heading's rest, a
  * list item, the inside of a run) is walked as a separate text between two positions, so
@@ -30,15 +24,17 @@ export class InlineParser {
 
   /** Formats `text[start, end)` as one text of the pass. */
   parse(start: number, end: number): InlineNode[] {
-    const text = this.text;
     const out: InlineNode[] = [];
+    this.parseInto(start, end, out);
+    return out;
+  }
+
+  /** As `parse`, appending the runs to `out` (the block pass's own list, for plain lines). */
+  parseInto(start: number, end: number, out: { push(node: InlineNode): unknown }): void {
+    const text = this.text;
     let p = start;
     // Plain characters not yet emitted start here; a failed `<t:` stays part of them.
     let plain = start;
-
-    const flush = (to: number) => {
-      if (to > plain) out.push({ kind: "text", text: text.slice(plain, to) });
-    };
 
     for (;;) {
       const opener = this.firstOpener(p, start, end);
@@ -51,20 +47,23 @@ export class InlineParser {
           p = d + 3;
           continue;
         }
-        flush(d);
+        if (d > plain) out.push({ kind: "text", text: text.slice(plain, d) });
         out.push(stamp.node);
         p = plain = stamp.end;
         continue;
       }
 
-      let node: InlineNode;
-      let next: number;
+      // The run that starts at d and where the text goes on after it; null when the
+      // opener has no closer, which leaves everything from `plain` on as written.
+      let node: InlineNode | null = null;
+      let next = 0;
       switch (opener) {
         case "code": {
           const close = this.openers.backtick.next(d + 1);
-          if (close >= end) return this.rest(out, flush, end);
-          node = { kind: "code", text: text.slice(d + 1, close) };
-          next = close + 1;
+          if (close < end) {
+            node = { kind: "code", text: text.slice(d + 1, close) };
+            next = close + 1;
+          }
           break;
         }
         case "masked": {
@@ -89,30 +88,27 @@ export class InlineParser {
         case "strike":
         case "spoiler": {
           const close = this.openers[opener].next(d + 2);
-          if (close + 2 > end) return this.rest(out, flush, end);
-          node = { kind: PAIRED[opener], children: this.parse(d + 2, close) };
-          next = close + 2;
+          if (close + 2 <= end) {
+            node = { kind: opener, children: this.parse(d + 2, close) };
+            next = close + 2;
+          }
           break;
         }
         case "italic": {
           const close = this.openers.anyStar.next(d + 1);
-          if (close >= end) return this.rest(out, flush, end);
-          node = { kind: "italic", children: this.parse(d + 1, close) };
-          next = close + 1;
+          if (close < end) {
+            node = { kind: "italic", children: this.parse(d + 1, close) };
+            next = close + 1;
+          }
           break;
         }
       }
-      flush(d);
+      if (node === null) break;
+      if (d > plain) out.push({ kind: "text", text: text.slice(plain, d) });
       out.push(node);
       p = plain = next;
     }
-    return this.rest(out, flush, end);
-  }
-
-  /** An opener without its closer: everything left is shown as written. */
-  private rest(out: InlineNode[], flush: (to: number) => void, end: number): InlineNode[] {
-    flush(end);
-    return out;
+    if (end > plain) out.push({ kind: "text", text: text.slice(plain, end) });
   }
 
   /** Position of the opener last found by `firstOpener`. */

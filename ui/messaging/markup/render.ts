@@ -94,7 +94,7 @@ class BlockPass {
       this.out.push({ kind: "quote", children: this.inline.parse(Math.min(rest, end), end) });
       return this.lineBreak(n);
     }
-    for (const node of this.inline.parse(start, end)) this.out.push(node);
+    this.inline.parseInto(start, end, this.out);
     return this.lineBreak(n);
   }
 

@@ -1,72 +1,61 @@
-// zelvo-client on Linux: Qt Widgets window around a Qt WebEngine view.
+// zelvo-client on Linux: a Qt Widgets window around a Qt WebEngine view, with a tray icon.
 
 #include <unistd.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
-#include <QMainWindow>
-#include <QStandardPaths>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 
 #include "core/app_config.h"
-#include "core/embedded_assets.h"
-#include "platform/linux/scheme_handler.h"
-
-namespace {
-
-QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-/// Per-user data folder of the web view: local storage survives restarts and releases.
-QString data_folder() {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
-    return base + "/" + qstr(zelvo::core::app_identity().identifier);
-}
-
-}  // namespace
+#include "core/bridge/bridge.h"
+#include "core/lifecycle/main_window.h"
+#include "core/lifecycle/tray_menu.h"
+#include "core/processes/process_names.h"
+#include "core/startup.h"
+#include "platform/linux/proc_snapshot.h"
+#include "platform/linux/qt_platform.h"
+#include "platform/linux/qt_text.h"
 
 int main(int argc, char** argv) {
     using namespace zelvo;
-    const auto& window_config = core::main_window_config();
 
     // Chromium's sandbox cannot run as root; normal users keep it.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(std::string(window_config.browser_args)));
+    // The same arguments the Windows engine gets. In Qt WebEngine 6.4 (Chromium 102)
+    // none of them changes anything: the three disabled feature names exist only in
+    // Edge, and the two auto-select switches steer Chrome's capture picker, which Qt
+    // does not have (it takes the whole primary screen itself). They are passed so a
+    // newer engine that knows them behaves like the Windows one.
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            QByteArray::fromStdString(std::string(core::main_window_config().browser_args)));
 
     linux_host::register_app_scheme();
     QApplication app(argc, argv);
-    app.setApplicationName(qstr(core::app_identity().executable));
-    app.setApplicationDisplayName(qstr(core::app_identity().product_name));
-    app.setApplicationVersion(qstr(core::app_identity().version));
-    app.setWindowIcon(QIcon(":/zelvo.png"));
-    if (app.windowIcon().isNull()) {
-        std::fputs("window icon is configured\n", stderr);
-        return 1;
-    }
+    const auto& identity = core::app_identity();
+    app.setApplicationName(linux_host::qstr(identity.executable));
+    app.setApplicationDisplayName(linux_host::qstr(identity.product_name));
+    app.setApplicationVersion(linux_host::qstr(identity.version));
+    app.setDesktopFileName(linux_host::qstr(identity.identifier));
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/zelvo-%1.png").arg(size), QSize(size, size));
+    app.setWindowIcon(icon);
 
-    QWebEngineProfile profile(qstr(core::app_identity().identifier));
-    profile.setPersistentStoragePath(data_folder());
-    profile.setCachePath(data_folder() + "/cache");
-    profile.installUrlSchemeHandler(
-        linux_host::kScheme,
-        new linux_host::SchemeHandler(core::AssetTable(core::embedded_files()), &profile));
+    linux_host::QtPlatform platform(app);
+    core::bridge::Bridge bridge(platform);
+    core::MainWindowLifecycle lifecycle(platform, bridge);
+    core::TrayController tray(platform, bridge, lifecycle);
+    linux_host::ProcSnapshot processes;
+    bridge.commands().add("list_running_processes", [&processes](const nlohmann::json&) {
+        return core::Result<nlohmann::json>(nlohmann::json(core::running_process_names(processes)));
+    });
+    platform.connect_core([&bridge](std::string_view origin,
+                                    std::string_view request) { return bridge.handle(origin, request); },
+                          lifecycle, tray);
 
-    QMainWindow window;
-    window.setWindowTitle(qstr(window_config.title));
-    window.resize(window_config.width, window_config.height);
-    window.setMinimumSize(window_config.min_width, window_config.min_height);
-
-    auto* view = new QWebEngineView(&window);
-    auto* page = new QWebEnginePage(&profile, view);
-    view->setPage(page);
-    window.setCentralWidget(view);
-    page->load(QUrl(QStringLiteral("zelvo://localhost/") + qstr(window_config.page)));
-    window.show();
-
-    return app.exec();
+    return core::run_host(platform, [](std::string_view text) {
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fputc('\n', stderr);
+    });
 }

@@ -4,6 +4,9 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include "core/bridge/protocol.h"
+#include "platform/linux/qt_text.h"
+
 namespace zelvo::linux_host {
 
 void register_app_scheme() {
@@ -13,12 +16,41 @@ void register_app_scheme() {
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-SchemeHandler::SchemeHandler(core::AssetTable table, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), table_(table) {}
+SchemeHandler::SchemeHandler(core::AssetTable table, BridgeEndpoint bridge, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), table_(table), bridge_(std::move(bridge)) {}
+
+namespace {
+
+void reply(QWebEngineUrlRequestJob* job, std::string_view type, const std::string& body) {
+    // The buffer lives as long as the job; the engine reads it asynchronously.
+    auto* buffer = new QBuffer(job);
+    buffer->setData(QByteArray::fromStdString(body));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(QByteArray(type.data(), static_cast<qsizetype>(type.size())), buffer);
+}
+
+}  // namespace
+
+void SchemeHandler::answer_bridge(QWebEngineUrlRequestJob* job) {
+    // The initiator is the origin of the document that sent the request; the core
+    // refuses everything but the application's own.
+    const std::string origin = origin_of(job->initiator());
+    if (job->requestMethod() != "POST") {
+        reply(job, "application/json", core::bridge::error_answer("bridge requests are POST"));
+        return;
+    }
+    const QByteArray query = job->requestUrl().query(QUrl::FullyEncoded).toLatin1();
+    const std::string request = QByteArray::fromPercentEncoding(query).toStdString();
+    reply(job, "application/json", bridge_(origin, request));
+}
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const std::string path = job->requestUrl().path().toStdString();
-    const core::EmbeddedFile* file = table_.resolve(path);
+    const QString path = job->requestUrl().path();
+    if (path == qstr(core::bridge::kEndpointPath)) {
+        answer_bridge(job);
+        return;
+    }
+    const core::EmbeddedFile* file = table_.resolve(path.toStdString());
     if (!file) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
@@ -28,12 +60,7 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
-    // The buffer lives as long as the job; the engine reads it asynchronously.
-    auto* buffer = new QBuffer(job);
-    buffer->setData(QByteArray::fromStdString(body.value()));
-    buffer->open(QIODevice::ReadOnly);
-    const auto type = core::content_type_for(file->path);
-    job->reply(QByteArray(type.data(), static_cast<qsizetype>(type.size())), buffer);
+    reply(job, core::content_type_for(file->path), body.value());
 }
 
 }  // namespace zelvo::linux_host

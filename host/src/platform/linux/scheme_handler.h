@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "core/embedded_assets.h"
 
@@ -12,14 +15,20 @@ inline constexpr char kScheme[] = "zelvo";
 /// Registers the scheme with the engine; must run before the QApplication exists.
 void register_app_scheme();
 
-/// Answers every request of the private scheme from the embedded files.
+/// Answers one bridge request text from a document of the given origin.
+using BridgeEndpoint = std::function<std::string(std::string_view origin, std::string_view request)>;
+
+/// Answers every request of the private scheme: the bridge endpoint, else the embedded files.
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    SchemeHandler(core::AssetTable table, QObject* parent);
+    SchemeHandler(core::AssetTable table, BridgeEndpoint bridge, QObject* parent);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
+    void answer_bridge(QWebEngineUrlRequestJob* job);
+
     core::AssetTable table_;
+    BridgeEndpoint bridge_;
 };
 
 }  // namespace zelvo::linux_host

@@ -1,0 +1,281 @@
+import { spawn } from "node:child_process";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import { Client, Desktop, waitFor } from "./host-client";
+
+interface Received {
+  event: string;
+  payload: unknown;
+}
+
+declare global {
+  interface Window {
+    received: Received[];
+  }
+}
+
+describe("desktop client under X11", () => {
+  let desktop: Desktop;
+  let dataHome: string;
+  let client: Client | undefined;
+  let mainWindow = "";
+
+  beforeAll(async () => {
+    desktop = await Desktop.start();
+    dataHome = mkdtempSync(join(tmpdir(), "zelvo-host-data-"));
+    await desktop.probe("tray"); // nothing docked yet; the probe owns the tray selection
+  });
+
+  afterAll(async () => {
+    await client?.kill();
+    await desktop?.close();
+    if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+  });
+
+  /** Opens the tray menu with the right button and picks a row by keyboard. */
+  async function pickTrayItem(keys: string[]) {
+    // A synthetic press now and then reaches Qt before the icon is ready for it; a
+    // person would click again, and so does the test.
+    let menu = "none";
+    for (let attempt = 0; attempt < 3 && menu === "none"; attempt++) {
+      expect(await desktop.probe("click 3")).toBe("ok");
+      menu = await desktop.probe("menu");
+    }
+    expect(menu).toBe("menu");
+    // Off the menu, so no row is picked by hovering.
+    await desktop.probe("pointer 700 990");
+    for (const key of keys) expect(await desktop.probe(`key ${key}`)).toBe("ok");
+  }
+
+  it("opens the titled window at its size on the embedded interface", async () => {
+    client = await Client.start(desktop, dataHome);
+    mainWindow = (
+      await waitFor(
+        () => desktop.probe("find Зельво"),
+        (a) => a !== "none",
+      )
+    ).split(" ")[1];
+    expect(
+      await waitFor(
+        () => desktop.geometry(mainWindow),
+        (g) => g.shown,
+      ),
+    ).toEqual({
+      width: 1200,
+      height: 800,
+      shown: true,
+    });
+
+    const { page } = client;
+    expect(page.url()).toBe("zelvo://localhost/index.html");
+    expect(await page.title()).toBe("Зельво");
+    await page.waitForFunction(() => document.getElementById("root")!.childElementCount > 0);
+    await page.waitForFunction(() =>
+      [...document.querySelectorAll("h1")].some(
+        (h) => h.textContent === "Добро пожаловать в Зельво",
+      ),
+    );
+    // The style sheet and the background picture came from the embedded table.
+    expect(await page.evaluate(() => getComputedStyle(document.body).minWidth)).toBe("1180px");
+    const hero = await page.evaluate(
+      () =>
+        new Promise<number>((done) => {
+          const img = new Image();
+          img.onload = () => done(img.naturalWidth);
+          img.onerror = () => done(0);
+          img.src = "/assets/hero-zelvo.png";
+        }),
+    );
+    expect(hero).toBeGreaterThan(0);
+
+    const shots = resolve(process.env.ZELVO_BUILD_DIR ?? "build", "test-reports");
+    mkdirSync(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, "host-client.png") as `${string}.png` });
+  });
+
+  it("keeps its minimum size when something shrinks it", async () => {
+    await desktop.probe(`resize ${mainWindow} 400 300`);
+    const g = await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => g.width >= 1180 && g.height >= 600,
+    );
+    expect(g.width).toBeGreaterThanOrEqual(1180);
+    expect(g.height).toBeGreaterThanOrEqual(600);
+    await desktop.probe(`resize ${mainWindow} 1200 800`);
+  });
+
+  it("answers commands through the bridge and refuses what it does not know", async () => {
+    const { page } = client!;
+    const outcome = await page.evaluate(async () => {
+      const host = (
+        window as unknown as {
+          __zelvoHost: { invoke: (c: string, a?: object) => Promise<unknown> };
+        }
+      ).__zelvoHost;
+      try {
+        return { ok: await host.invoke("list_everything", { id: 1 }) };
+      } catch (error) {
+        return { error: (error as Error).message };
+      }
+    });
+    expect(outcome).toEqual({ error: "unknown command `list_everything`" });
+    // The bridge object cannot be replaced by page code.
+    expect(
+      await page.evaluate(() => {
+        (window as unknown as Record<string, unknown>).__zelvoHost = null;
+        return typeof (window as unknown as Record<string, unknown>).__zelvoHost;
+      }),
+    ).toBe("object");
+  });
+
+  it("lists running programs by their lower-cased executable names", async () => {
+    const { page } = client!;
+    // A program whose file name has capitals, Cyrillic ones among them.
+    const exe = join(desktop.dir, "ZELVO-Ёлка.EXE");
+    copyFileSync("/bin/sleep", exe);
+    const copies = [spawn(exe, ["60"]), spawn(exe, ["60"])];
+    try {
+      await waitFor(
+        async () => copies.every((c) => c.pid !== undefined),
+        (up) => up,
+      );
+      const names = await page.evaluate(() =>
+        (
+          window as unknown as { __zelvoHost: { invoke: (c: string) => Promise<string[]> } }
+        ).__zelvoHost.invoke("list_running_processes"),
+      );
+      expect(names.filter((n) => n === "zelvo-ёлка.exe")).toHaveLength(1);
+      expect(names).toContain("zelvo-client");
+      expect([...names].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)))).toEqual(
+        names,
+      );
+      expect(names.every((n) => n.length > 0 && n === n.toLowerCase())).toBe(true);
+    } finally {
+      copies.forEach((c) => c.kill("SIGKILL"));
+    }
+  });
+
+  it("keeps pages of other origins away from the bridge and the window", async () => {
+    const { page } = client!;
+    const serviceUrl = inject("serviceUrl");
+    // A frame of another origin gets no bridge object, and its own requests are refused.
+    await page.evaluate((src) => {
+      const frame = document.createElement("iframe");
+      frame.src = src;
+      document.body.append(frame);
+    }, `${serviceUrl}/terms.html`);
+    const frame = await waitFor(
+      async () => page.frames().find((f) => f.url().startsWith(serviceUrl)),
+      (f) => f !== undefined,
+    );
+    await frame!.waitForFunction(() => document.readyState === "complete");
+    const seen = await frame!.evaluate(
+      () =>
+        new Promise<{ global: string; answer: string }>((done) => {
+          const global = typeof (window as unknown as Record<string, unknown>).__zelvoHost;
+          const xhr = new XMLHttpRequest();
+          const message = encodeURIComponent(
+            JSON.stringify({ listen: "zelvo://window-closing", id: 9, doc: "x" }),
+          );
+          xhr.open("POST", `zelvo://localhost/.bridge?${message}`);
+          xhr.onload = () => done({ global, answer: xhr.responseText });
+          xhr.onerror = () => done({ global, answer: "network error" });
+          xhr.send();
+        }),
+    );
+    expect(seen.global).toBe("undefined");
+    expect(seen.answer).not.toMatch(/"ok"/);
+
+    // The main frame does not follow a link away; the system browser gets it.
+    await page.evaluate((href) => {
+      const a = document.createElement("a");
+      a.href = href;
+      document.body.append(a);
+      a.click();
+    }, `${serviceUrl}/privacy.html`);
+    const opened = await waitFor(
+      async () => {
+        try {
+          return readFileSync(join(desktop.dir, "opened"), "utf8");
+        } catch {
+          return "";
+        }
+      },
+      (text) => text.length > 0,
+    );
+    expect(opened.trim()).toBe(`${serviceUrl}/privacy.html`);
+    expect(page.url()).toBe("zelvo://localhost/index.html");
+    expect(
+      await page.evaluate(() => typeof (window as unknown as Record<string, unknown>).__zelvoHost),
+    ).toBe("object");
+  });
+
+  it("hides to the tray on close, telling the page first, and comes back from the tray", async () => {
+    const { page } = client!;
+    await page.evaluate(async () => {
+      window.received = [];
+      const host = (
+        window as unknown as {
+          __zelvoHost: {
+            listen: (e: string, h: (e: Received) => void) => Promise<() => void>;
+          };
+        }
+      ).__zelvoHost;
+      for (const name of ["zelvo://window-closing", "zelvo://presence-status"]) {
+        await host.listen(name, (e) =>
+          window.received.push({ event: e.event, payload: e.payload }),
+        );
+      }
+    });
+
+    await desktop.probe(`close ${mainWindow}`);
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => !g.shown,
+    );
+    expect(client!.alive()).toBe(true);
+    expect(await page.evaluate(() => window.received)).toEqual([
+      { event: "zelvo://window-closing", payload: null },
+    ]);
+
+    expect(await desktop.probe("tray")).toMatch(/^tray \d+$/);
+    expect(await desktop.probe("click 1")).toBe("ok");
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => g.shown,
+    );
+
+    // A status picked in the tray menu reaches the page and shows the hidden window.
+    await desktop.probe(`close ${mainWindow}`);
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => !g.shown,
+    );
+    await pickTrayItem(["Down", "Down", "Down", "Down", "Return"]);
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => g.shown,
+    );
+    expect(await page.evaluate(() => window.received)).toEqual([
+      { event: "zelvo://window-closing", payload: null },
+      { event: "zelvo://window-closing", payload: null },
+      { event: "zelvo://presence-status", payload: "dnd" },
+    ]);
+  });
+
+  it("writes local storage that the next run reads, and quits from the tray with code 0", async () => {
+    await client!.page.evaluate(() => localStorage.setItem("zelvo_host_e2e", "kept"));
+    await pickTrayItem(["Up", "Return"]);
+    expect(await client!.exitCode).toBe(0);
+    client!.browser.disconnect();
+
+    client = await Client.start(desktop, dataHome);
+    expect(await client.page.evaluate(() => localStorage.getItem("zelvo_host_e2e"))).toBe("kept");
+    await pickTrayItem(["Up", "Return"]);
+    expect(await client.exitCode).toBe(0);
+    client.browser.disconnect();
+    client = undefined;
+  });
+});

@@ -1,0 +1,25 @@
+#pragma once
+// What the core asks of the platform about running processes.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelvo::platform {
+
+/// One running process as the system reports it. Texts are raw bytes, not checked.
+struct ProcessInfo {
+    /// Path of the executable file, when the system tells it.
+    std::optional<std::string> executable_path;
+    /// The system's own name for the process.
+    std::string name;
+};
+
+class ProcessSnapshot {
+public:
+    virtual ~ProcessSnapshot() = default;
+    /// A fresh list of all running processes; never cached between calls.
+    virtual std::vector<ProcessInfo> take() = 0;
+};
+
+}  // namespace zelvo::platform
