@@ -1,25 +1,13 @@
-/**
- * The updater's view of the host bridge: the global object the host injects before any
- * page script. Kept to the three primitives so it can be served by ui/host/bridge.ts.
- */
-import type { BridgeChannel, UpdateBridge } from "./hostUpdates";
-
-interface HostGlobal {
-  invoke(command: string, args: unknown): Promise<unknown>;
-  channel(onmessage: (message: unknown) => void): BridgeChannel;
-}
-
-const host = (): HostGlobal | undefined => (globalThis as { __zelvoHost?: HostGlobal }).__zelvoHost;
+/** The updater's view of the host bridge, served by the interface's bridge wrapper. */
+import { channel, invoke, isInsideHost } from "../../host/bridge";
+import type { UpdateBridge } from "./hostUpdates";
 
 export const hostBridge: UpdateBridge = {
-  inHost: () => host() !== undefined,
-  invoke(command, args) {
-    const h = host();
-    return h ? h.invoke(command, args) : Promise.reject(new Error("host bridge is missing"));
-  },
+  inHost: isInsideHost,
+  invoke: (command, args) => invoke(command, args),
   channel(onmessage) {
-    const h = host();
-    if (!h) throw new Error("host bridge is missing");
-    return h.channel(onmessage);
+    const opened = channel(onmessage);
+    // Passed among a command's arguments, a channel travels as its id.
+    return { toJSON: () => ({ __channel: opened.id }), close: () => opened.close() };
   },
 };

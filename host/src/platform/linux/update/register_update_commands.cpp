@@ -1,9 +1,5 @@
 #include "platform/linux/update/register_update_commands.h"
 
-// The bridge first: Qt defines `emit` as a macro, which its declarations use as a name.
-#include "core/bridge/bridge.h"
-#include "platform/linux/update/update_service.h"
-
 namespace zelvo::linux_host::update {
 
 std::unique_ptr<UpdateService> register_update_commands(core::bridge::Bridge& bridge, QObject* main_thread) {

@@ -3,16 +3,11 @@
 
 #include <memory>
 
-class QObject;
-
-namespace zelvo::core::bridge {
-class Bridge;
-}
+// The bridge first: Qt defines `emit` as a macro unless QT_NO_KEYWORDS is set.
+#include "core/bridge/bridge.h"
+#include "platform/linux/update/update_service.h"
 
 namespace zelvo::linux_host::update {
-
-class UpdateService;
-struct ServiceSettings;
 
 /// Creates the running client's update service and registers its two operations with
 /// `bridge`; answers and events are delivered on `main_thread`'s thread. Keep the
