@@ -16,6 +16,7 @@
 #include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
+#include "platform/linux/update/register_update_commands.h"
 
 int main(int argc, char** argv) {
     using namespace zelvo;
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     bridge.commands().add("list_running_processes", [&processes](const nlohmann::json&) {
         return core::Result<nlohmann::json>(nlohmann::json(core::running_process_names(processes)));
     });
+    auto updates = linux_host::update::register_update_commands(bridge, &app);
     platform.connect_core([&bridge](std::string_view origin,
                                     std::string_view request) { return bridge.handle(origin, request); },
                           lifecycle, tray);
