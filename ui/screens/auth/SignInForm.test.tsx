@@ -5,21 +5,23 @@ import { SignInForm } from "./SignInForm";
 import { createSignInModel, type SignInMode, type SignInServices } from "./signIn";
 
 function setup(mode: SignInMode = "login", notice: string | null = null) {
-  const services = {
+  const api = {
     login: vi.fn(async () => ({ access_token: "a", refresh_token: "r" })),
     register: vi.fn(async () => ({ dev_verification_code: "111222" })),
     verifyEmail: vi.fn(),
     resendVerificationEmail: vi.fn(),
     forgotPassword: vi.fn(async () => ({ dev_reset_token: "tok" })),
     resetPassword: vi.fn(),
+  };
+  const services = {
+    api,
     startSession: vi.fn(),
-    setNotice: vi.fn(),
-    clearNotice: vi.fn(),
+    notice: { show: vi.fn(), clear: vi.fn() },
   } as unknown as SignInServices;
   const model = createSignInModel(services);
   model.setMode(mode);
   render(<SignInForm model={model} notice={notice} />);
-  return { model, services };
+  return { model, api };
 }
 
 const placeholders = () =>
@@ -83,12 +85,12 @@ describe("sign-in form", () => {
   });
 
   it("submits with Enter; registration shows the development code and keeps the fields", async () => {
-    const { services } = setup("register");
+    const { api } = setup("register");
     await userEvent.type(screen.getByPlaceholderText("username"), "anna");
     await userEvent.type(screen.getByPlaceholderText("email"), "anna@example.com");
     await userEvent.type(screen.getByPlaceholderText("пароль"), "secret{Enter}");
     // terms unticked: nothing sent
-    expect(services.register).not.toHaveBeenCalled();
+    expect(api.register).not.toHaveBeenCalled();
     await userEvent.click(screen.getByRole("checkbox"));
     await userEvent.type(screen.getByPlaceholderText("пароль"), "{Enter}");
     expect(await screen.findByText("Dev-код: 111222")).toBeTruthy();

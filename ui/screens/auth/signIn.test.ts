@@ -3,21 +3,26 @@ import { createSignInModel, type SignInServices } from "./signIn";
 
 const pair = { access_token: "a1", refresh_token: "r1" };
 
-function fakeServices(overrides: Partial<SignInServices> = {}) {
+function fakeServices(overrides: Partial<SignInServices["api"]> = {}) {
   let notice: string | null = "старая ошибка";
-  const services: SignInServices = {
+  const api = {
     login: vi.fn(async () => pair),
     register: vi.fn(async () => ({ dev_verification_code: "123456" })),
     verifyEmail: vi.fn(async () => pair),
     resendVerificationEmail: vi.fn(async () => ({ dev_code: "654321" })),
     forgotPassword: vi.fn(async () => ({ dev_reset_token: "tok-1" })),
     resetPassword: vi.fn(async () => undefined),
-    startSession: vi.fn(),
-    setNotice: vi.fn((text: string) => void (notice = text)),
-    clearNotice: vi.fn(() => void (notice = null)),
     ...overrides,
   };
-  return { services, notice: () => notice };
+  const services = {
+    api,
+    startSession: vi.fn(),
+    notice: {
+      show: (text: string) => void (notice = text),
+      clear: () => void (notice = null),
+    },
+  };
+  return { services, api, notice: () => notice };
 }
 
 function fill(model: ReturnType<typeof createSignInModel>) {
@@ -32,24 +37,24 @@ describe("sign-in submit", () => {
     ["   ", { email: " anna@example.com ", password: " secret " }],
     [" 123 456 ", { email: " anna@example.com ", password: " secret ", totp_code: "123 456" }],
   ])("login with two-factor %j sends %o and starts the session", async (code, body) => {
-    const { services, notice } = fakeServices();
+    const { services, api, notice } = fakeServices();
     const model = createSignInModel(services);
     fill(model);
     model.setField("twoFactorCode", code);
     await model.submit();
-    expect(services.login).toHaveBeenCalledWith(body);
-    expect(Object.keys(vi.mocked(services.login).mock.calls[0][0])).toEqual(Object.keys(body));
+    expect(api.login).toHaveBeenCalledWith(body);
+    expect(Object.keys(vi.mocked(api.login).mock.calls[0][0])).toEqual(Object.keys(body));
     expect(services.startSession).toHaveBeenCalledWith(pair);
     expect(notice()).toBeNull();
   });
 
   it("register without the terms ticked says so and sends nothing", async () => {
-    const { services, notice } = fakeServices();
+    const { services, api, notice } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("register");
     fill(model);
     await model.submit();
-    expect(services.register).not.toHaveBeenCalled();
+    expect(api.register).not.toHaveBeenCalled();
     expect(notice()).toBe(
       "Нужно принять пользовательское соглашение, политику приватности и правила сервиса.",
     );
@@ -57,17 +62,16 @@ describe("sign-in submit", () => {
   });
 
   it("register sends the fields as typed, keeps the development code and moves to verify", async () => {
-    const { services } = fakeServices();
+    const { services, api } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("register");
     fill(model);
     model.setTermsAccepted(true);
     await model.submit();
-    expect(services.register).toHaveBeenCalledWith({
+    expect(api.register).toHaveBeenCalledWith({
       username: "anna",
       email: " anna@example.com ",
       password: " secret ",
-      accepted_terms: true,
     });
     expect(model.get()).toMatchObject({ mode: "verify", devCode: "123456" });
     // the code stays in view after going back to the sign-in form
@@ -76,13 +80,13 @@ describe("sign-in submit", () => {
   });
 
   it("verify sends e-mail and code and starts the session", async () => {
-    const { services } = fakeServices();
+    const { services, api } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("verify");
     model.setField("email", "anna@example.com");
     model.setField("verificationCode", "123456");
     await model.submit();
-    expect(services.verifyEmail).toHaveBeenCalledWith({
+    expect(api.verifyEmail).toHaveBeenCalledWith({
       email: "anna@example.com",
       code: "123456",
     });
@@ -90,18 +94,18 @@ describe("sign-in submit", () => {
   });
 
   it("forgot keeps the development token and moves to reset; reset clears it and returns to login", async () => {
-    const { services, notice } = fakeServices();
+    const { services, api, notice } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("forgot");
     model.setField("email", "anna@example.com");
     await model.submit();
-    expect(services.forgotPassword).toHaveBeenCalledWith({ email: "anna@example.com" });
+    expect(api.forgotPassword).toHaveBeenCalledWith("anna@example.com");
     expect(model.get()).toMatchObject({ mode: "reset", devResetToken: "tok-1" });
 
     model.setField("resetToken", "tok-1");
     model.setField("password", "new-secret");
     await model.submit();
-    expect(services.resetPassword).toHaveBeenCalledWith({ token: "tok-1", password: "new-secret" });
+    expect(api.resetPassword).toHaveBeenCalledWith({ token: "tok-1", password: "new-secret" });
     expect(model.get()).toMatchObject({
       mode: "login",
       email: "anna@example.com",
@@ -139,22 +143,22 @@ describe("sign-in submit", () => {
 
 describe("resend", () => {
   it("with an empty e-mail does nothing, not even clearing the notice", async () => {
-    const { services, notice } = fakeServices();
+    const { services, api, notice } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("verify");
     model.setField("email", "   ");
     await model.resend();
-    expect(services.resendVerificationEmail).not.toHaveBeenCalled();
+    expect(api.resendVerificationEmail).not.toHaveBeenCalled();
     expect(notice()).toBe("старая ошибка");
   });
 
   it("sends the trimmed e-mail, keeps the new code and confirms", async () => {
-    const { services, notice } = fakeServices();
+    const { services, api, notice } = fakeServices();
     const model = createSignInModel(services);
     model.setMode("verify");
     model.setField("email", " anna@example.com ");
     await model.resend();
-    expect(services.resendVerificationEmail).toHaveBeenCalledWith({ email: "anna@example.com" });
+    expect(api.resendVerificationEmail).toHaveBeenCalledWith("anna@example.com");
     expect(model.get().devCode).toBe("654321");
     expect(notice()).toBe("Код подтверждения отправлен повторно.");
   });

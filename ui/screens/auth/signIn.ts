@@ -3,6 +3,8 @@
  * service calls, the session and the notice line are handed in, so the rules can be
  * tested with fakes.
  */
+import type { Api } from "../../api/endpoints";
+import type { TokenPair } from "../../api/records";
 import { AUTH_TEXTS } from "./texts";
 
 export type SignInMode = "login" | "register" | "verify" | "forgot" | "reset";
@@ -44,28 +46,21 @@ export function initialSignInState(): SignInState {
   };
 }
 
-interface TokenPairAnswer {
-  access_token: string;
-  refresh_token: string;
-}
-
 /** What the screen needs from the outside. */
 export interface SignInServices {
-  login(body: { email: string; password: string; totp_code?: string }): Promise<TokenPairAnswer>;
-  register(body: {
-    username: string;
-    email: string;
-    password: string;
-    accepted_terms: true;
-  }): Promise<{ dev_verification_code?: string | null }>;
-  verifyEmail(body: { email: string; code: string }): Promise<TokenPairAnswer>;
-  resendVerificationEmail(body: { email: string }): Promise<{ dev_code?: string | null }>;
-  forgotPassword(body: { email: string }): Promise<{ dev_reset_token?: string | null }>;
-  resetPassword(body: { token: string; password: string }): Promise<unknown>;
+  api: Pick<
+    Api,
+    | "login"
+    | "register"
+    | "verifyEmail"
+    | "resendVerificationEmail"
+    | "forgotPassword"
+    | "resetPassword"
+  >;
   /** Creates the session from a token pair; the loading screen takes over. */
-  startSession(pair: TokenPairAnswer): void;
-  setNotice(text: string): void;
-  clearNotice(): void;
+  startSession(pair: TokenPair): void;
+  /** The main view's notice line, which this screen shows in its own box. */
+  notice: { show(text: string): void; clear(): void };
 }
 
 export const TERMS_REQUIRED =
@@ -105,6 +100,7 @@ export interface SignInModel {
 }
 
 export function createSignInModel(services: SignInServices): SignInModel {
+  const { api, notice } = services;
   let state = initialSignInState();
   const listeners = new Set<() => void>();
   const update = (change: Partial<SignInState>) => {
@@ -116,7 +112,7 @@ export function createSignInModel(services: SignInServices): SignInModel {
   const run: Record<SignInMode, (s: SignInState) => Promise<void>> = {
     async login(s) {
       const code = s.twoFactorCode.trim();
-      const pair = await services.login({
+      const pair = await api.login({
         email: s.email,
         password: s.password,
         ...(code === "" ? {} : { totp_code: code }),
@@ -125,30 +121,27 @@ export function createSignInModel(services: SignInServices): SignInModel {
     },
     async register(s) {
       if (!s.termsAccepted) {
-        services.setNotice(TERMS_REQUIRED);
+        notice.show(TERMS_REQUIRED);
         return;
       }
-      const answer = await services.register({
+      const answer = await api.register({
         username: s.username,
         email: s.email,
         password: s.password,
-        accepted_terms: true,
       });
       update({ devCode: devValue(answer?.dev_verification_code), mode: "verify" });
     },
     async verify(s) {
-      services.startSession(
-        await services.verifyEmail({ email: s.email, code: s.verificationCode }),
-      );
+      services.startSession(await api.verifyEmail({ email: s.email, code: s.verificationCode }));
     },
     async forgot(s) {
-      const answer = await services.forgotPassword({ email: s.email });
+      const answer = await api.forgotPassword(s.email);
       update({ devResetToken: devValue(answer?.dev_reset_token), mode: "reset" });
     },
     async reset(s) {
-      await services.resetPassword({ token: s.resetToken, password: s.password });
+      await api.resetPassword({ token: s.resetToken, password: s.password });
       update({ devResetToken: null, resetToken: "", password: "", mode: "login" });
-      services.setNotice(AUTH_TEXTS.passwordUpdated);
+      notice.show(AUTH_TEXTS.passwordUpdated);
     },
   };
 
@@ -162,23 +155,23 @@ export function createSignInModel(services: SignInServices): SignInModel {
     setTermsAccepted: (accepted) => update({ termsAccepted: accepted }),
     setMode: (mode) => update({ mode }),
     async submit() {
-      services.clearNotice();
+      notice.clear();
       try {
         await run[state.mode](state);
       } catch (error) {
-        services.setNotice(textOf(error, AUTH_TEXTS.requestError));
+        notice.show(textOf(error, AUTH_TEXTS.requestError));
       }
     },
     async resend() {
       const email = state.email.trim();
       if (email === "") return;
-      services.clearNotice();
+      notice.clear();
       try {
-        const answer = await services.resendVerificationEmail({ email });
+        const answer = await api.resendVerificationEmail(email);
         update({ devCode: devValue(answer?.dev_code) });
-        services.setNotice(CODE_RESENT);
+        notice.show(CODE_RESENT);
       } catch (error) {
-        services.setNotice(textOf(error, RESEND_FAILED));
+        notice.show(textOf(error, RESEND_FAILED));
       }
     },
   };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { chooseScreen, type ScreenInputs } from "./screenChoice";
-import { chooseActiveChannel, chooseActiveServer } from "./selection";
+import { chooseActiveChannel } from "./selection";
 
 describe("screen choice", () => {
   const base: ScreenInputs = {
@@ -28,17 +28,7 @@ describe("screen choice", () => {
   });
 });
 
-describe("active server and channel", () => {
-  const servers = [{ id: "s1" }, { id: "s2" }];
-  it.each([
-    ["s2", "s2"],
-    ["gone", "s1"],
-    [null, "s1"],
-  ])("server: current %j in the list → %j", (current, chosen) => {
-    expect(chooseActiveServer(servers, current)).toBe(chosen);
-  });
-  it("no servers → none", () => expect(chooseActiveServer([], "s1")).toBeNull());
-
+describe("active channel", () => {
   const cat = (id: string) => ({ id, channel_type: "category" });
   const text = (id: string) => ({ id, channel_type: "text" });
   const voice = (id: string) => ({ id, channel_type: "voice" });

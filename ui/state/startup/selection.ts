@@ -1,16 +1,4 @@
-/** Picking the active server and channel from freshly loaded lists. */
-
-/**
- * The server to show: the current one while it is still in the list (the user may have
- * left it since it was stored), otherwise the first, otherwise none.
- */
-export function chooseActiveServer(
-  servers: readonly { id: string }[],
-  currentId: string | null,
-): string | null {
-  if (currentId !== null && servers.some((s) => s.id === currentId)) return currentId;
-  return servers[0]?.id ?? null;
-}
+/** Picking the active channel from a freshly loaded channel list. */
 
 /**
  * The channel to show: the current one when it is listed and not a category, otherwise
