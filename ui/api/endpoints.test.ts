@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { realtimeBase } from "../config";
 import { createApi, websocketUrl, type Api } from "./endpoints";
 import { fakeFetch, json } from "./fakeFetch";
 import { createRequest } from "./request";
@@ -347,6 +346,11 @@ describe("free texts in paths and queries", () => {
       "/games/lookup?name=Half%20Life%20%26%20Co",
     ],
     ["a support token with #", (a) => a.readSupportTicket("x#y"), "/support/tickets/x%23y"],
+    [
+      "an id that would add a segment and a query",
+      (a) => a.deleteMessage(T, "m1/pin?x"),
+      "/messages/m1%2Fpin%3Fx",
+    ],
   ])("encodes %s", async (_name, call, path) => {
     const { api, last } = harness();
     await call(api);
@@ -355,13 +359,6 @@ describe("free texts in paths and queries", () => {
 });
 
 describe("websocketUrl", () => {
-  it.each([
-    ["https://zelvo.app", "wss://zelvo.app/ws"],
-    ["http://127.0.0.1:8787", "ws://127.0.0.1:8787/ws"],
-  ])("derives the realtime address of %s", (origin, expected) => {
-    expect(realtimeBase(origin)).toBe(expected);
-  });
-
   it("appends the encoded access token", () => {
     expect(websocketUrl("a+b/c=", "wss://zelvo.app/ws")).toBe(
       "wss://zelvo.app/ws?token=a%2Bb%2Fc%3D",

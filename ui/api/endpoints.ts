@@ -34,8 +34,15 @@ import type {
   VoiceToken,
 } from "./records";
 
-/** A free text (emoji, invite code, ticket token, game name) as one path segment or query value. */
-const enc = encodeURIComponent;
+/**
+ * Builds a path with every inserted value percent-encoded as one URI component: free
+ * texts (emoji, invite codes, ticket tokens, game names) must stay one segment or one
+ * query value, and an id never adds segments or a query of its own (for service ids
+ * the encoding changes nothing).
+ */
+function path(strings: TemplateStringsArray, ...values: string[]): string {
+  return strings.reduce((built, part, i) => built + encodeURIComponent(values[i - 1]) + part);
+}
 
 /** Fields of `updateMe`. */
 export interface UpdateMeBody {
@@ -129,14 +136,14 @@ export function createApi(request: RequestFn) {
       call<void>("POST", "/auth/logout", undefined, { refresh_token: refreshToken }),
     listSessions: (token: string) => get<LoginSession[]>("/auth/sessions", token),
     revokeSession: (token: string, sessionId: Id) =>
-      call<void>("DELETE", `/auth/sessions/${sessionId}`, token),
+      call<void>("DELETE", path`/auth/sessions/${sessionId}`, token),
     /** Ends every session but the current one, named by its refresh token. */
     revokeOtherSessions: (token: string, refreshToken: string) =>
       call<void>("DELETE", "/auth/sessions", token, { refresh_token: refreshToken }),
 
     // Users, presence and mentions.
     me: (token: string) => get<User>("/users/@me", token),
-    userProfile: (userId: Id) => get<UserProfile>(`/users/${userId}`),
+    userProfile: (userId: Id) => get<UserProfile>(path`/users/${userId}`),
     updateMe: (token: string, body: UpdateMeBody) => call<User>("PATCH", "/users/@me", token, body),
     mentionCounts: (token: string) => get<MentionCount[]>("/users/@me/mentions", token),
     updatePresence: (token: string, body: PresenceUpdate) =>
@@ -155,16 +162,16 @@ export function createApi(request: RequestFn) {
       call<FriendRequest>("POST", "/users/@me/friend-requests", token, { user_id: userId }),
     listOnlineFriends: (token: string) => get<Id[]>("/users/@me/friends/online", token),
     acceptFriendRequest: (token: string, requestId: Id) =>
-      call<Friend[]>("POST", `/users/@me/friend-requests/${requestId}/accept`, token),
+      call<Friend[]>("POST", path`/users/@me/friend-requests/${requestId}/accept`, token),
     deleteFriendRequest: (token: string, requestId: Id) =>
-      call<FriendRequest[]>("DELETE", `/users/@me/friend-requests/${requestId}`, token),
+      call<FriendRequest[]>("DELETE", path`/users/@me/friend-requests/${requestId}`, token),
     deleteFriend: (token: string, userId: Id) =>
-      call<Friend[]>("DELETE", `/users/@me/friends/${userId}`, token),
+      call<Friend[]>("DELETE", path`/users/@me/friends/${userId}`, token),
     listBlocks: (token: string) => get<BlockedUser[]>("/users/@me/blocks", token),
     blockUser: (token: string, userId: Id) =>
-      call<BlockedUser[]>("POST", `/users/@me/blocks/${userId}`, token),
+      call<BlockedUser[]>("POST", path`/users/@me/blocks/${userId}`, token),
     unblockUser: (token: string, userId: Id) =>
-      call<BlockedUser[]>("DELETE", `/users/@me/blocks/${userId}`, token),
+      call<BlockedUser[]>("DELETE", path`/users/@me/blocks/${userId}`, token),
 
     // Direct conversations.
     listDms: (token: string) => get<DmChannel[]>("/users/@me/dms", token),
@@ -173,10 +180,10 @@ export function createApi(request: RequestFn) {
     createGroupDm: (token: string, name: string, memberIds: Id[]) =>
       call<DmChannel>("POST", "/users/@me/group-dms", token, { name, member_ids: memberIds }),
     listDmMessages: (token: string, dmId: Id) =>
-      get<DmMessage[]>(`/users/@me/dms/${dmId}/messages`, token),
+      get<DmMessage[]>(path`/users/@me/dms/${dmId}/messages`, token),
     /** Sends with a fresh client nonce. */
     sendDmMessage: (token: string, dmId: Id, content: string) =>
-      call<DmMessage>("POST", `/users/@me/dms/${dmId}/messages`, token, {
+      call<DmMessage>("POST", path`/users/@me/dms/${dmId}/messages`, token, {
         content,
         client_nonce: newClientNonce(),
       }),
@@ -186,107 +193,108 @@ export function createApi(request: RequestFn) {
     createServer: (token: string, name: string) =>
       call<Server>("POST", "/servers", token, { name }),
     updateServer: (token: string, serverId: Id, body: UpdateServerBody) =>
-      call<Server>("PATCH", `/servers/${serverId}`, token, body),
+      call<Server>("PATCH", path`/servers/${serverId}`, token, body),
     deleteServer: (token: string, serverId: Id) =>
-      call<void>("DELETE", `/servers/${serverId}`, token),
-    listRoles: (token: string, serverId: Id) => get<Role[]>(`/servers/${serverId}/roles`, token),
+      call<void>("DELETE", path`/servers/${serverId}`, token),
+    listRoles: (token: string, serverId: Id) =>
+      get<Role[]>(path`/servers/${serverId}/roles`, token),
     listMembers: (token: string, serverId: Id) =>
-      get<Member[]>(`/servers/${serverId}/members`, token),
+      get<Member[]>(path`/servers/${serverId}/members`, token),
     createRole: (token: string, serverId: Id, body: PassThroughBody) =>
-      call<unknown>("POST", `/servers/${serverId}/roles`, token, body),
+      call<unknown>("POST", path`/servers/${serverId}/roles`, token, body),
     updateRole: (token: string, serverId: Id, roleId: Id, body: PassThroughBody) =>
-      call<unknown>("PATCH", `/servers/${serverId}/roles/${roleId}`, token, body),
+      call<unknown>("PATCH", path`/servers/${serverId}/roles/${roleId}`, token, body),
     deleteRole: (token: string, serverId: Id, roleId: Id) =>
-      call<unknown>("DELETE", `/servers/${serverId}/roles/${roleId}`, token),
+      call<unknown>("DELETE", path`/servers/${serverId}/roles/${roleId}`, token),
     assignMemberRole: (token: string, serverId: Id, userId: Id, roleId: Id) =>
-      call<unknown>("PUT", `/servers/${serverId}/members/${userId}/roles/${roleId}`, token),
+      call<unknown>("PUT", path`/servers/${serverId}/members/${userId}/roles/${roleId}`, token),
     removeMemberRole: (token: string, serverId: Id, userId: Id, roleId: Id) =>
-      call<unknown>("DELETE", `/servers/${serverId}/members/${userId}/roles/${roleId}`, token),
+      call<unknown>("DELETE", path`/servers/${serverId}/members/${userId}/roles/${roleId}`, token),
     updateMemberVoiceState: (token: string, serverId: Id, userId: Id, body: PassThroughBody) =>
-      call<unknown>("PATCH", `/servers/${serverId}/members/${userId}/voice-state`, token, body),
+      call<unknown>("PATCH", path`/servers/${serverId}/members/${userId}/voice-state`, token, body),
     serverMemberProfile: (token: string, serverId: Id) =>
-      get<MemberProfile>(`/servers/${serverId}/members/@me`, token),
+      get<MemberProfile>(path`/servers/${serverId}/members/@me`, token),
     updateServerMemberProfile: (token: string, serverId: Id, body: MemberProfile) =>
-      call<MemberProfile>("PATCH", `/servers/${serverId}/members/@me`, token, body),
+      call<MemberProfile>("PATCH", path`/servers/${serverId}/members/@me`, token, body),
     /** The service expects the JSON object `{}`, not an empty body. */
     createInvite: (token: string, serverId: Id) =>
-      call<Invite>("POST", `/servers/${serverId}/invites`, token, {}),
+      call<Invite>("POST", path`/servers/${serverId}/invites`, token, {}),
     joinInvite: (token: string, code: string) =>
-      call<Server>("POST", `/invites/${enc(code)}/join`, token),
+      call<Server>("POST", path`/invites/${code}/join`, token),
 
     // Channels, messages, pins, reactions, typing and voice.
     listChannels: (token: string, serverId: Id) =>
-      get<Channel[]>(`/servers/${serverId}/channels`, token),
+      get<Channel[]>(path`/servers/${serverId}/channels`, token),
     createChannel: (token: string, serverId: Id, body: CreateChannelBody) =>
-      call<Channel>("POST", `/servers/${serverId}/channels`, token, {
+      call<Channel>("POST", path`/servers/${serverId}/channels`, token, {
         name: body.name,
         channel_type: body.channel_type,
         allowed_role_id: body.allowed_role_id || undefined,
       }),
     updateChannel: (token: string, channelId: Id, body: UpdateChannelBody) =>
-      call<Channel>("PATCH", `/channels/${channelId}`, token, body),
+      call<Channel>("PATCH", path`/channels/${channelId}`, token, body),
     deleteChannel: (token: string, channelId: Id) =>
-      call<void>("DELETE", `/channels/${channelId}`, token),
+      call<void>("DELETE", path`/channels/${channelId}`, token),
     listMessages: (token: string, channelId: Id) =>
-      get<Message[]>(`/channels/${channelId}/messages`, token),
+      get<Message[]>(path`/channels/${channelId}/messages`, token),
     listPinnedMessages: (token: string, channelId: Id) =>
-      get<PinnedMessage[]>(`/channels/${channelId}/pins`, token),
+      get<PinnedMessage[]>(path`/channels/${channelId}/pins`, token),
     /** Sends with a fresh client nonce. */
     sendMessage: (token: string, channelId: Id, body: SendMessageBody) =>
-      call<Message>("POST", `/channels/${channelId}/messages`, token, {
+      call<Message>("POST", path`/channels/${channelId}/messages`, token, {
         content: body.content,
         client_nonce: newClientNonce(),
         reply_to_message_id: body.reply_to_message_id,
         attachments: body.attachments,
       }),
     updateMessage: (token: string, messageId: Id, content: string) =>
-      call<Message>("PATCH", `/messages/${messageId}`, token, { content }),
+      call<Message>("PATCH", path`/messages/${messageId}`, token, { content }),
     deleteMessage: (token: string, messageId: Id) =>
-      call<void>("DELETE", `/messages/${messageId}`, token),
+      call<void>("DELETE", path`/messages/${messageId}`, token),
     pinMessage: (token: string, channelId: Id, messageId: Id) =>
-      call<PinnedMessage>("PUT", `/channels/${channelId}/messages/${messageId}/pin`, token),
+      call<PinnedMessage>("PUT", path`/channels/${channelId}/messages/${messageId}/pin`, token),
     unpinMessage: (token: string, channelId: Id, messageId: Id) =>
-      call<void>("DELETE", `/channels/${channelId}/messages/${messageId}/pin`, token),
+      call<void>("DELETE", path`/channels/${channelId}/messages/${messageId}/pin`, token),
     /** `emoji` `_` (the default) lists the summaries of every emoji on the message. */
     listReactions: (token: string, channelId: Id, messageId: Id, emoji = "_") =>
       get<ReactionSummary[]>(
-        `/channels/${channelId}/messages/${messageId}/reactions/${enc(emoji)}`,
+        path`/channels/${channelId}/messages/${messageId}/reactions/${emoji}`,
         token,
       ),
     listReactionUsers: (token: string, channelId: Id, messageId: Id, emoji: string) =>
       get<ReactionUser[]>(
-        `/channels/${channelId}/messages/${messageId}/reactions/${enc(emoji)}/users`,
+        path`/channels/${channelId}/messages/${messageId}/reactions/${emoji}/users`,
         token,
       ),
     addReaction: (token: string, channelId: Id, messageId: Id, emoji: string) =>
       call<ReactionSummary[]>(
         "PUT",
-        `/channels/${channelId}/messages/${messageId}/reactions/${enc(emoji)}`,
+        path`/channels/${channelId}/messages/${messageId}/reactions/${emoji}`,
         token,
       ),
     removeReaction: (token: string, channelId: Id, messageId: Id, emoji: string) =>
       call<ReactionSummary[]>(
         "DELETE",
-        `/channels/${channelId}/messages/${messageId}/reactions/${enc(emoji)}`,
+        path`/channels/${channelId}/messages/${messageId}/reactions/${emoji}`,
         token,
       ),
     sendTyping: (token: string, channelId: Id) =>
-      call<void>("POST", `/channels/${channelId}/typing`, token),
+      call<void>("POST", path`/channels/${channelId}/typing`, token),
     voiceToken: (token: string, channelId: Id) =>
-      call<VoiceToken>("POST", `/channels/${channelId}/voice-token`, token),
+      call<VoiceToken>("POST", path`/channels/${channelId}/voice-token`, token),
 
     // Client, support and games: never with the bearer token.
     clientBootstrap: () => get<ClientBootstrap>("/client/bootstrap"),
     createSupportTicket: (body: CreateSupportTicketBody) =>
       call<SupportTicketView>("POST", "/support/tickets", undefined, body),
     readSupportTicket: (publicToken: string) =>
-      get<SupportTicketView>(`/support/tickets/${enc(publicToken)}`),
+      get<SupportTicketView>(path`/support/tickets/${publicToken}`),
     sendSupportMessage: (publicToken: string, message: string) =>
-      call<SupportTicketView>("POST", `/support/tickets/${enc(publicToken)}/messages`, undefined, {
+      call<SupportTicketView>("POST", path`/support/tickets/${publicToken}/messages`, undefined, {
         message,
       }),
     /** Fails on any non-2xx answer; the caller takes that as "no result". */
-    gameLookup: (name: string) => get<GameLookupAnswer>(`/games/lookup?name=${enc(name)}`),
+    gameLookup: (name: string) => get<GameLookupAnswer>(path`/games/lookup?name=${name}`),
   };
 }
 
@@ -298,5 +306,5 @@ export const api: Api = createApi(defaultRequest);
 
 /** The realtime address for an access token: `…/ws?token=` and the encoded token. */
 export function websocketUrl(accessToken: string, base: string = REALTIME_URL): string {
-  return `${base}?token=${enc(accessToken)}`;
+  return `${base}?token=${encodeURIComponent(accessToken)}`;
 }

@@ -47,6 +47,7 @@ function fakeService() {
     offline: false,
     refreshGate: null as Promise<void> | null,
     rejectText: undefined as string | undefined,
+    onLogout: () => {},
   };
   const answer = async (seen: SeenRequest): Promise<FakeAnswer> => {
     if (service.offline) throw new TypeError("Failed to fetch");
@@ -57,7 +58,10 @@ function fakeService() {
       const pair = service.renew.get(body.refresh_token);
       return pair ? json(pair) : { status: 401 };
     }
-    if (path === "/auth/logout") return { status: 204 };
+    if (path === "/auth/logout") {
+      service.onLogout();
+      return { status: 204 };
+    }
     const token = seen.headers.Authorization?.replace("Bearer ", "") ?? "";
     if (!service.valid.has(token)) {
       return service.rejectText !== undefined
@@ -316,6 +320,7 @@ describe("logout", () => {
     const leave = vi.fn();
     t.lifecycle.setVoiceLeave(leave);
     const sessionAtCall: unknown[] = [];
+    t.service.onLogout = () => sessionAtCall.push(t.store.getState().session);
     t.store.subscribe((state) => sessionAtCall.push(state.session));
 
     await t.lifecycle.logout();
@@ -347,8 +352,8 @@ describe("logout", () => {
       expect(t.persistent.getItem(key)).toBeNull();
     }
     expect(leave).toHaveBeenCalledOnce();
-    // The session is the first thing cleared.
-    expect(sessionAtCall[0]).toBeNull();
+    // The service hears of it while the session is still there; then the session goes first.
+    expect(sessionAtCall.slice(0, 2)).toEqual([{ accessToken: "a0", refreshToken: "r0" }, null]);
   });
 
   it("still signs out locally without network", async () => {

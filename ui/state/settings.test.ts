@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { KEYS } from "./keys";
 import { MemoryStorage } from "./memoryStorage";
 import {
@@ -9,8 +9,12 @@ import {
   readModeMap,
   readNotificationMode,
   readTextList,
+  readText,
   readVoicePrefs,
   DEFAULT_VOICE_PREFS,
+  writeFlag,
+  writeJson,
+  writeNumber,
 } from "./settings";
 
 const K = "zelvo_test";
@@ -108,5 +112,28 @@ describe("settings readers", () => {
     [undefined, false],
   ])("presence value test of %j", (value, expected) => {
     expect(isPresenceStatus(value)).toBe(expected);
+  });
+});
+
+describe("settings writers on the web view's storage", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("write the conventional texts that the readers read back", () => {
+    writeFlag("zelvo_screen_audio", false);
+    writeNumber("zelvo_chat_zoom", 110);
+    writeJson("zelvo_recent_emojis", ["👍", "🔥"]);
+    expect(localStorage.getItem("zelvo_screen_audio")).toBe("false");
+    expect(readFlag("zelvo_screen_audio", true)).toBe(false);
+    expect(readBoundedNumber("zelvo_chat_zoom", 100, 50, 200)).toBe(110);
+    expect(readTextList("zelvo_recent_emojis")).toEqual(["👍", "🔥"]);
+  });
+
+  it("a full storage refuses writes without breaking the caller", () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    });
+    expect(() => writeJson("zelvo_mutes", { s1: 0 })).not.toThrow();
+    expect(readText("zelvo_mutes")).toBeNull();
+    expect(readDeadlineMap("zelvo_mutes")).toEqual({});
   });
 });

@@ -24,6 +24,46 @@ function isPlainObject(value: unknown): value is Record<string, unknown> {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+/** The stored text of a key, or `null`; a storage that refuses reads counts as empty. */
+export function readText(key: string, storage: Reader = persistentStorage): string | null {
+  return storage.getItem(key);
+}
+
+/**
+ * Writes a setting's text. A storage that refuses the write (full or disabled) is
+ * ignored: the owner keeps the value in memory for this run.
+ */
+export function writeText(
+  key: string,
+  text: string,
+  storage: SettingsStorage = persistentStorage,
+): void {
+  storage.setItem(key, text);
+}
+
+/** Removes a setting. */
+export function removeSetting(key: string, storage: SettingsStorage = persistentStorage): void {
+  storage.removeItem(key);
+}
+
+/** Writes a number as decimal text. */
+export function writeNumber(
+  key: string,
+  value: number,
+  storage: SettingsStorage = persistentStorage,
+): void {
+  storage.setItem(key, String(value));
+}
+
+/** Writes a list or map as JSON text. */
+export function writeJson(
+  key: string,
+  value: unknown,
+  storage: SettingsStorage = persistentStorage,
+): void {
+  storage.setItem(key, JSON.stringify(value));
+}
+
 /** A flag: only the exact opposite text of the default turns it over. */
 export function readFlag(
   key: string,

@@ -1,7 +1,8 @@
+import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { KEYS } from "./keys";
 import { MemoryStorage } from "./memoryStorage";
-import { createClientStore, type ClientState } from "./store";
+import { createClientStore, onAccessTokenChange, useClientStore, type ClientState } from "./store";
 
 function storeWith(stored: Record<string, string> = {}) {
   const persistent = new MemoryStorage(stored);
@@ -205,5 +206,30 @@ describe("client store: setters", () => {
     };
     const store = createClientStore({ persistent: broken, perWindow: broken });
     expect(store.getState()).toMatchObject({ session: null, themeMode: "light" });
+  });
+});
+
+describe("reading the store", () => {
+  it("a component re-draws when the field it reads changes", () => {
+    const { result } = renderHook(() => useClientStore((state) => state.activeZone));
+    expect(result.current).toBe("server");
+    act(() => useClientStore.getState().setActiveZone("home"));
+    expect(result.current).toBe("home");
+    act(() => useClientStore.getState().setActiveZone("server"));
+  });
+
+  it("tells token listeners about new tokens and sign-outs only", () => {
+    const { store } = storeWith();
+    const heard: (string | null)[] = [];
+    const stop = onAccessTokenChange(store, (token) => heard.push(token));
+    const state = store.getState();
+    state.setSession({ accessToken: "a1", refreshToken: "r1" });
+    state.setThemeMode("dark");
+    state.setSession({ accessToken: "a1", refreshToken: "r2" });
+    state.setSession({ accessToken: "a2", refreshToken: "r2" });
+    state.setSession(null);
+    stop();
+    state.setSession({ accessToken: "a3", refreshToken: "r3" });
+    expect(heard).toEqual(["a1", "a2", null]);
   });
 });

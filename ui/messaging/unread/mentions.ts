@@ -2,12 +2,8 @@
  * Mention counts: the service counts, per channel, the messages that mention the user;
  * the client fetches, shows and (on "mark read") zeroes them locally.
  */
-import type { UnreadList } from "./unread-list";
-
-export interface MentionCount {
-  channel_id: string;
-  count: number;
-}
+import type { MentionCount } from "../../api/records";
+import type { UnreadList } from "./unreadList";
 
 /** The count of the first entry for the channel, else 0. */
 export function mentionCountFor(counts: readonly MentionCount[], channelId: string): number {

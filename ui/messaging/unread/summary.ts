@@ -1,5 +1,5 @@
 /** The rail's per-server summary of mention counts and unread channels. */
-import type { MentionCount } from "./mentions";
+import type { MentionCount } from "../../api/records";
 
 export interface ServerSummary {
   mentions: number;

@@ -4,10 +4,10 @@ import {
   markActiveChannelUnread,
   mentionCountFor,
   refreshMentionCounts,
-  type MentionCount,
 } from "./mentions";
+import type { MentionCount } from "../../api/records";
 import { railMark, serverSummaries } from "./summary";
-import { createUnreadList, readUnreadList, UNREAD_KEY } from "./unread-list";
+import { createUnreadList, readUnreadList, UNREAD_KEY } from "./unreadList";
 
 function memoryStorage(initial?: string) {
   const data = new Map<string, string>();

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createRealtimeConnection, type RealtimeStatus } from "./connection";
-import { FakeSocket } from "./fake-socket";
+import { FakeSocket } from "./fakeSocket";
 
 const TOKEN = "s3cr3t/T0ken+=";
 

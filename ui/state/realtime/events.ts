@@ -2,7 +2,7 @@
  * The realtime envelope `{"op","d"}` decoded into typed events. Anything that is not a
  * text, not JSON, or lacks the members its op needs decodes to `null` and is ignored.
  */
-import type { Message, PinnedMessage } from "./records";
+import type { Message, PinnedMessage } from "../../api/records";
 
 export type RealtimeEvent =
   | { kind: "pin"; pin: PinnedMessage }
@@ -67,7 +67,11 @@ export function decodeEvent(data: unknown): RealtimeEvent | null {
     default: {
       const message = d.message;
       if (!isObject(message) || !isText(message.id) || !isText(message.channel_id)) return null;
-      return { op, kind: "message", message: message as unknown as Message };
+      // A delete reads only the ids; every other op adds or replaces a whole message.
+      if (op !== "message.delete" && (!isText(message.author_id) || !isText(message.content)))
+        return null;
+      const attachments = Array.isArray(message.attachments) ? message.attachments : [];
+      return { op, kind: "message", message: { ...message, attachments } as unknown as Message };
     }
   }
 }

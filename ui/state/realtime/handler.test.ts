@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { handleRealtimeText, type MessageStoreAccess, type RealtimeEffects } from "./handler";
-import type { ActivityMap, PresenceMap, TypingEntries } from "./live-changes";
-import type { Message, PinnedMessage, ReactionSummary } from "./records";
+import type { ActivityMap, PresenceMap, TypingEntries } from "./liveChanges";
+import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
 
 const ME = "u-me";
 const ACTIVE = "c-active";
@@ -19,8 +19,10 @@ function message(
     author_id,
     content,
     reply_to_message_id: null,
+    attachments: [],
     created_at: "2026-01-01T10:00:00Z",
     updated_at: null,
+    deleted_at: null,
   };
 }
 
@@ -107,6 +109,13 @@ describe("realtime events", () => {
     expect(w.notified).toEqual(["m3"]);
     expect(w.mentionFetches).toBe(1);
     expect(w.unread).toEqual([]);
+  });
+
+  it("a live message without an attachment list gets an empty one", () => {
+    const bare: Partial<Message> = message("m3", ACTIVE);
+    delete bare.attachments;
+    const w = deliver(world(), event("message.create", { message: bare }));
+    expect(w.messages.at(-1)).toEqual(message("m3", ACTIVE));
   });
 
   it.each<[string, () => World, unknown, (w: World) => void]>([
@@ -287,6 +296,10 @@ describe("realtime events", () => {
     ["d not an object", JSON.stringify({ op: "message.create", d: "x" })],
     ["create without message", event("message.create", {})],
     ["message without channel", event("message.create", { message: { id: "m5" } })],
+    [
+      "create without content",
+      event("message.create", { message: { id: "m5", channel_id: ACTIVE, author_id: "u-bob" } }),
+    ],
     ["pin without message id", event("message.pin", { pinned_message: { channel_id: ACTIVE } })],
     ["unpin without message id", event("message.unpin", { channel_id: ACTIVE })],
     [

@@ -14,8 +14,8 @@ import {
   type ActivityMap,
   type PresenceMap,
   type TypingEntries,
-} from "./live-changes";
-import type { Message, PinnedMessage, ReactionSummary } from "./records";
+} from "./liveChanges";
+import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
 
 /** The client store's fields the handler reads and writes. */
 export interface MessageStoreAccess {

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeStatus } from "./connection";
-import { FakeSocket } from "./fake-socket";
+import { FakeSocket } from "./fakeSocket";
 import type { RealtimeEffects } from "./handler";
 import { REALTIME_UNAVAILABLE, startRealtime } from "./realtime";
-import type { Message } from "./records";
+import type { Message } from "../../api/records";
 
 function harness(initialToken: string | null = "tok-1") {
   let token = initialToken;
@@ -64,7 +64,10 @@ function harness(initialToken: string | null = "tok-1") {
 }
 
 const create = (id: string, channel_id: string) =>
-  JSON.stringify({ op: "message.create", d: { message: { id, channel_id, author_id: "bob" } } });
+  JSON.stringify({
+    op: "message.create",
+    d: { message: { id, channel_id, author_id: "bob", content: "hi" } },
+  });
 
 beforeEach(() => {
   vi.useFakeTimers();

@@ -1,6 +1,5 @@
-import { act } from "react";
 import { describe, expect, it } from "vitest";
-import { render, screen } from "@testing-library/react";
+import { act, render, screen } from "@testing-library/react";
 import { ConnectionDot } from "./ConnectionDot";
 import { followNetworkState, useConnectionState } from "./status";
 

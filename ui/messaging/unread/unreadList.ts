@@ -4,21 +4,20 @@
  * is written back after every change.
  */
 import { useSyncExternalStore } from "react";
+import { KEYS } from "../../state/keys";
+import { readTextList } from "../../state/settings";
+import { persistentStorage, type SettingsStorage } from "../../state/storage";
 
-export const UNREAD_KEY = "zelvo_unread_channels";
+export const UNREAD_KEY = KEYS.unreadChannels;
 
-type StorageLike = Pick<Storage, "getItem" | "setItem">;
+type StorageLike = Pick<SettingsStorage, "getItem" | "setItem">;
 
-/** A missing, unreadable or non-array value is empty; entries that are not texts drop out. */
-export function readUnreadList(storage: StorageLike | null): string[] {
-  let value: unknown;
-  try {
-    value = JSON.parse(storage?.getItem(UNREAD_KEY) ?? "null");
-  } catch {
-    return [];
-  }
-  if (!Array.isArray(value)) return [];
-  return [...new Set(value.filter((v): v is string => typeof v === "string"))];
+/**
+ * A missing, unreadable or non-array value is empty; entries that are not texts drop
+ * out, and so do repeats, since each channel is listed at most once.
+ */
+export function readUnreadList(storage: StorageLike): string[] {
+  return [...new Set(readTextList(UNREAD_KEY, storage))];
 }
 
 export interface UnreadList {
@@ -30,14 +29,14 @@ export interface UnreadList {
   subscribe(listener: () => void): () => void;
 }
 
-export function createUnreadList(storage: StorageLike | null): UnreadList {
+export function createUnreadList(storage: StorageLike): UnreadList {
   let ids: readonly string[] = readUnreadList(storage);
   const listeners = new Set<() => void>();
 
   const replace = (next: readonly string[]) => {
     ids = next;
     try {
-      storage?.setItem(UNREAD_KEY, JSON.stringify(next));
+      storage.setItem(UNREAD_KEY, JSON.stringify(next));
     } catch {
       // Storage full or refused: the list still works for this run.
     }
@@ -60,16 +59,8 @@ export function createUnreadList(storage: StorageLike | null): UnreadList {
   };
 }
 
-function browserStorage(): StorageLike | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 /** The client's one unread list, loaded once when the code starts. */
-export const unreadChannels: UnreadList = createUnreadList(browserStorage());
+export const unreadChannels: UnreadList = createUnreadList(persistentStorage);
 
 /** The unread ids for a component; it re-draws when they change. */
 export function useUnreadChannels(list: UnreadList = unreadChannels): readonly string[] {

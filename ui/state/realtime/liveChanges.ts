@@ -2,10 +2,10 @@
  * Pure changes that live events make to the main view's lists and maps. Each returns a
  * new value (or the same one when nothing changes) so any store can hold the result.
  */
-import type { Message, PinnedMessage } from "./records";
+import type { Message, PinnedMessage, PresenceStatus } from "../../api/records";
 
 /** Presence of other users: user id → presence value; an absent entry means offline. */
-export type PresenceMap = Readonly<Record<string, string>>;
+export type PresenceMap = Readonly<Record<string, PresenceStatus>>;
 
 export interface Activity {
   activityName: string | null;
@@ -72,7 +72,8 @@ export function applyReportedStatus(
 ): PresenceMap {
   if (!status) return map;
   if (status === "offline") return withoutKey(map, userId);
-  return map[userId] === status ? map : { ...map, [userId]: status };
+  // Kept as reported even when unknown; readers show an unknown value as offline.
+  return map[userId] === status ? map : { ...map, [userId]: status as PresenceStatus };
 }
 
 /** Coming online never overrides a more specific status such as `idle` or `dnd`. */
