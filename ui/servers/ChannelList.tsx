@@ -14,8 +14,9 @@ import {
 import type { Channel, Role } from "../api/records";
 import { mentionCountFor } from "../messaging/unread/mentions";
 import { ChannelUnreadMark, UNREAD_NAME_CLASS } from "../messaging/unread/UnreadMarks";
-import { unreadChannels, useUnreadChannels } from "../messaging/unread/unread-list";
-import { endTransientNotice } from "../state/notice";
+import { forgetUnread } from "../messaging/unread/tracking";
+import { useUnreadChannels } from "../messaging/unread/unreadList";
+import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { RenameChannelDialog, RestrictDialog, SlowModeDialog } from "./ChannelDialogs";
@@ -64,9 +65,8 @@ function RowAction({
 /** Makes a channel the one shown; categories cannot be shown. */
 export function selectChannel(channel: Pick<Channel, "id" | "channel_type">): void {
   if (channel.channel_type === "category") return;
-  endTransientNotice();
-  useClientStore.getState().setActiveChannelId(channel.id);
-  unreadChannels.remove(channel.id);
+  navigation.selectChannel(channel);
+  forgetUnread(channel.id);
 }
 
 /**

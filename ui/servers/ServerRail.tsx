@@ -1,11 +1,11 @@
-import { useMemo, useState, type ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { Plus, Ticket, Trash2 } from "lucide-react";
 import type { Server } from "../api/records";
 import { BrandMark } from "../components/BrandMark";
 import { TextInputDialog } from "../components/TextInputDialog";
 import { RailUnreadMark } from "../messaging/unread/UnreadMarks";
-import { serverSummaries } from "../messaging/unread/summary";
-import { useUnreadChannels } from "../messaging/unread/unread-list";
+import { useServerSummaries } from "../messaging/unread/tracking";
+import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { imageUrl } from "./safeUrl";
@@ -55,16 +55,10 @@ function ServerButton({
 /** The column of servers on the far left, with home at the top and the server tools below. */
 export function ServerRail({ actions = serverActions }: { actions?: ServerActions }) {
   const servers = useClientStore((s) => s.servers);
-  const channels = useClientStore((s) => s.channels);
-  const mentionCounts = useClientStore((s) => s.mentionCounts);
   const activeServerId = useClientStore((s) => s.activeServerId);
   const zone = useClientStore((s) => s.activeZone);
-  const unread = useUnreadChannels();
+  const summaries = useServerSummaries();
   const [dialog, setDialog] = useState<RailDialog>(null);
-  const summaries = useMemo(
-    () => serverSummaries(servers, channels, mentionCounts, unread),
-    [servers, channels, mentionCounts, unread],
-  );
   const activeServer = servers.find((s) => s.id === activeServerId) ?? null;
   const close = () => setDialog(null);
 
@@ -77,7 +71,7 @@ export function ServerRail({ actions = serverActions }: { actions?: ServerAction
         }
         title="Домой"
         aria-label="Домой"
-        onClick={() => useClientStore.getState().setActiveZone("home")}
+        onClick={() => navigation.goHome()}
       >
         <BrandMark size="rail" badgeOnly />
       </button>
@@ -89,11 +83,7 @@ export function ServerRail({ actions = serverActions }: { actions?: ServerAction
             server={server}
             active={zone === "server" && server.id === activeServerId}
             mark={<RailUnreadMark summary={summaries.get(server.id)} />}
-            onChoose={() => {
-              const state = useClientStore.getState();
-              state.setActiveServerId(server.id);
-              state.setActiveZone("server");
-            }}
+            onChoose={() => navigation.chooseServer(server.id, { showServerZone: true })}
           />
         ))}
       </div>

@@ -5,6 +5,7 @@ import { DialogFrame } from "../components/DialogFrame";
 import { ThemeSwitch } from "../components/ThemeSwitch";
 import type { ThemeMode } from "../components/theme";
 import { useMainView } from "../state/mainView";
+import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { showCreatedServer } from "./createdServer";
@@ -245,7 +246,7 @@ export function WelcomeScreen({
             icon={<MessageCircle size={22} />}
             title="Перейти в личные сообщения"
             detail="Друзья и DM без выбора сервера"
-            onClick={() => useClientStore.getState().setActiveZone("home")}
+            onClick={() => navigation.goHome()}
           />
         </div>
       </section>

@@ -28,6 +28,10 @@ function setup(api: Partial<ServerApi> = {}) {
     view: () => view.getState(),
     notice,
     writeClipboard,
+    chooseServer: (id, { showServerZone }) => {
+      client.getState().setActiveServerId(id);
+      if (showServerZone) client.getState().setActiveZone("server");
+    },
   });
   return { client, view, notice, actions, writeClipboard };
 }

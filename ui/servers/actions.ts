@@ -7,6 +7,7 @@ import { api as defaultApi, type Api, type UpdateChannelBody } from "../api/endp
 import type { Channel, ChannelType, Id, Server } from "../api/records";
 import { mainViewStore, type MainViewState } from "../state/mainView";
 import { noticeLine, type NoticeLine } from "../state/notice";
+import { navigation, type Navigation } from "../state/startup/navigation";
 import { clientStore, type ClientState } from "../state/store";
 import { activeAfterDelete, moveChannel } from "./channelDisplay";
 import { parseInviteCode } from "./invite";
@@ -31,6 +32,7 @@ export interface ServerActionDeps {
   view: () => MainViewState;
   notice: Pick<NoticeLine, "show" | "showFailure" | "clear">;
   writeClipboard: (text: string) => Promise<void>;
+  chooseServer: Navigation["chooseServer"];
 }
 
 /** The four fields of the server profile dialog, as typed. */
@@ -58,11 +60,9 @@ export function createServerActions(deps: ServerActionDeps) {
     if (!servers.some((s) => s.id === server.id)) client().setServers([...servers, server]);
   };
 
-  /** Makes a server active; the rail, templates and invites also show the server layout. */
-  const chooseServer = (serverId: Id, showServerZone: boolean) => {
-    client().setActiveServerId(serverId);
-    if (showServerZone) client().setActiveZone("server");
-  };
+  /** Templates and invites also show the server layout; plain creation leaves the zone. */
+  const chooseServer = (serverId: Id, showServerZone: boolean) =>
+    deps.chooseServer(serverId, { showServerZone });
 
   const replaceChannel = (updated: Channel) => {
     const channels = client().channels;
@@ -271,4 +271,5 @@ export const serverActions: ServerActions = createServerActions({
   view: () => mainViewStore.getState(),
   notice: noticeLine,
   writeClipboard: (text) => navigator.clipboard.writeText(text),
+  chooseServer: (serverId, options) => navigation.chooseServer(serverId, options),
 });
