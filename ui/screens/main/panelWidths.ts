@@ -1,4 +1,7 @@
 /** Widths of the two resizable side panels of the server layout. */
+import { KEYS } from "../../state/keys";
+import { readBoundedNumber } from "../../state/settings";
+import { persistentStorage, type SettingsStorage } from "../../state/storage";
 
 /** Bounds a stored width is brought into at start, and its default. */
 export const CHANNEL_PANEL_STORED = { fallback: 288, min: 260, max: 380 } as const;
@@ -25,3 +28,53 @@ export function gridColumns(home: boolean, channelWidth: number, rightWidth: num
   if (home) return "86px minmax(0, 1fr)";
   return `86px ${channelWidth}px 6px minmax(360px, 1fr) 6px ${rightWidth}px`;
 }
+
+/** The two widths with their persistence; read and written back once at start. */
+export interface PanelWidths {
+  get(): { channel: number; right: number };
+  subscribe(listener: () => void): () => void;
+  setChannel(width: number): void;
+  setRight(width: number): void;
+}
+
+export function createPanelWidths(storage: SettingsStorage): PanelWidths {
+  let widths = {
+    channel: readBoundedNumber(
+      KEYS.channelPanelWidth,
+      CHANNEL_PANEL_STORED.fallback,
+      CHANNEL_PANEL_STORED.min,
+      CHANNEL_PANEL_STORED.max,
+      storage,
+    ),
+    right: readBoundedNumber(
+      KEYS.rightPanelWidth,
+      RIGHT_PANEL_STORED.fallback,
+      RIGHT_PANEL_STORED.min,
+      RIGHT_PANEL_STORED.max,
+      storage,
+    ),
+  };
+  const listeners = new Set<() => void>();
+  const write = () => {
+    storage.setItem(KEYS.channelPanelWidth, String(widths.channel));
+    storage.setItem(KEYS.rightPanelWidth, String(widths.right));
+  };
+  const update = (change: Partial<typeof widths>) => {
+    widths = { ...widths, ...change };
+    write();
+    listeners.forEach((listener) => listener());
+  };
+  write();
+  return {
+    get: () => widths,
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+    setChannel: (channel) => update({ channel }),
+    setRight: (right) => update({ right }),
+  };
+}
+
+/** The panel widths of this run. */
+export const panelWidths: PanelWidths = createPanelWidths(persistentStorage);
