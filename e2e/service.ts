@@ -9,6 +9,10 @@ export interface RunningService {
   url: string;
   dataDir: string;
   stop: () => Promise<void>;
+  /** Kills the server at once (SIGKILL), as a crash would, keeping its data folder. */
+  kill: () => Promise<void>;
+  /** Starts it again on the same port with the same data folder. */
+  restart: () => Promise<void>;
 }
 
 /** Asks the kernel for a port nobody uses right now. */
@@ -46,31 +50,41 @@ export async function startService(extraArgs: string[] = []): Promise<RunningSer
   const dataDir = mkdtempSync(join(tmpdir(), "zelvo-e2e-"));
   const port = await freePort();
   const url = `http://127.0.0.1:${port}`;
-  const child = spawn(
-    binary,
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--data-dir",
-      dataDir,
-      "--ui-dir",
-      join(root, "ui/dist"),
-      "--dev",
-      ...extraArgs,
-    ],
-    { stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"] },
-  );
+  const spawnServer = () =>
+    spawn(
+      binary,
+      [
+        "--listen",
+        `127.0.0.1:${port}`,
+        "--data-dir",
+        dataDir,
+        "--ui-dir",
+        join(root, "ui/dist"),
+        "--dev",
+        ...extraArgs,
+      ],
+      { stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"] },
+    );
+  const end = async (signal: NodeJS.Signals) => {
+    if (child.exitCode !== null || child.signalCode !== null) return;
+    const exited = new Promise((r) => child.once("exit", r));
+    child.kill(signal);
+    await exited;
+  };
+  let child: ChildProcess = spawnServer();
   await waitUntilUp(url, child);
   return {
     url,
     dataDir,
     stop: async () => {
-      if (child.exitCode === null) {
-        const exited = new Promise((r) => child.once("exit", r));
-        child.kill("SIGTERM");
-        await exited;
-      }
+      await end("SIGTERM");
       rmSync(dataDir, { recursive: true, force: true });
+    },
+    kill: () => end("SIGKILL"),
+    restart: async () => {
+      await end("SIGKILL");
+      child = spawnServer();
+      await waitUntilUp(url, child);
     },
   };
 }

@@ -1,16 +1,26 @@
-import { useState } from "react";
-import { SignInScreen } from "./screens/auth/SignInScreen";
-import { applyTheme, readThemeMode, THEME_KEY, type ThemeMode } from "./components/theme";
+import { useEffect } from "react";
+import { applyTheme } from "./components/theme";
+import { LoadingPage } from "./screens/loading/LoadingPage";
+import { MainView } from "./screens/main/MainView";
+import { SignInPage } from "./screens/auth/SignInPage";
+import { WelcomePage } from "./screens/welcome/WelcomePage";
+import { useScreen } from "./state/startup/useScreen";
+import { useClientStore } from "./state/store";
 
-/** Chooses the screen; for now the sign-in frame is the only one. */
+/** Shows the screen the session and the loaded data call for, in the chosen theme. */
 export function App() {
-  const [themeMode, setThemeMode] = useState<ThemeMode>(() => readThemeMode(localStorage));
+  const screen = useScreen();
+  const themeMode = useClientStore((s) => s.themeMode);
+  useEffect(() => applyTheme(themeMode), [themeMode]);
 
-  const changeTheme = (mode: ThemeMode) => {
-    localStorage.setItem(THEME_KEY, mode);
-    applyTheme(mode);
-    setThemeMode(mode);
-  };
-
-  return <SignInScreen themeMode={themeMode} onThemeChange={changeTheme} />;
+  switch (screen) {
+    case "signIn":
+      return <SignInPage />;
+    case "loading":
+      return <LoadingPage />;
+    case "welcome":
+      return <WelcomePage />;
+    case "main":
+      return <MainView />;
+  }
 }

@@ -16,11 +16,12 @@ interface SignInScreenProps {
 export function SignInScreen({ themeMode, onThemeChange, children }: SignInScreenProps) {
   return (
     <main className="sign-in">
+      <div className="sign-in__orbit" aria-hidden="true" />
       <section className="sign-in__card" aria-labelledby="sign-in-title">
-        <div className="sign-in__theme">
+        <div className="sign-in__top">
           <ThemeSwitch mode={themeMode} onChange={onThemeChange} />
+          <BrandMark size="auth" />
         </div>
-        <BrandMark size="auth" />
         <header className="sign-in__greeting">
           <h1 id="sign-in-title">{AUTH_TEXTS.greetingTitle}</h1>
           <p>{AUTH_TEXTS.greetingSubtitle}</p>

@@ -1,0 +1,69 @@
+import { useId, type FormEvent, type ReactNode } from "react";
+import { X } from "lucide-react";
+import "./dialog.css";
+
+interface DialogFrameProps {
+  /** Picture at the left of the title row. */
+  icon?: ReactNode;
+  title: string;
+  onClose: () => void;
+  onSubmit: (event: FormEvent<HTMLFormElement>) => void;
+  /** Extra class of the form, e.g. for a wider dialog. */
+  className?: string;
+  children: ReactNode;
+}
+
+/**
+ * A modal form centred on a layer that dims the whole window. A press on the layer
+ * outside the form, or the close button, closes it; presses inside the form do not.
+ */
+export function DialogFrame({
+  icon,
+  title,
+  onClose,
+  onSubmit,
+  className,
+  children,
+}: DialogFrameProps) {
+  const titleId = useId();
+  return (
+    <div
+      className="dialog-layer"
+      onMouseDown={(event) => {
+        if (event.target === event.currentTarget) onClose();
+      }}
+    >
+      <form
+        className={className ? `dialog ${className}` : "dialog"}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby={titleId}
+        onSubmit={(event) => {
+          event.preventDefault();
+          onSubmit(event);
+        }}
+      >
+        <div className="dialog__title-row">
+          {icon && (
+            <span className="dialog__icon" aria-hidden="true">
+              {icon}
+            </span>
+          )}
+          <h2 id={titleId} className="dialog__title">
+            {title}
+          </h2>
+          <button
+            type="button"
+            className="dialog__close"
+            title="Закрыть"
+            aria-label="Закрыть"
+            onClick={onClose}
+          >
+            <X size={18} aria-hidden="true" />
+          </button>
+        </div>
+        {children}
+      </form>
+    </div>
+  );
+}

@@ -1,0 +1,120 @@
+/**
+ * Applies one received realtime text to the client's state. The store is read when the
+ * event is handled, never earlier, so an event always meets the latest selection.
+ */
+import { decodeEvent } from "./events";
+import {
+  addPin,
+  applyOnline,
+  applyReportedStatus,
+  editPin,
+  removePin,
+  setActivity,
+  startTyping,
+  type ActivityMap,
+  type PresenceMap,
+  type TypingEntries,
+} from "./liveChanges";
+import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
+
+/** The client store's fields the handler reads and writes. */
+export interface MessageStoreAccess {
+  activeChannelId(): string | null;
+  messages(): readonly Message[];
+  userId(): string | null;
+  setMessages(messages: Message[]): void;
+}
+
+type Change<T> = (current: T) => T;
+
+/**
+ * Where event effects land. Each feature plugs its own state in here; the handler
+ * decides what changes, the owner decides where it is kept and how it is drawn.
+ */
+export interface RealtimeEffects {
+  /** Pins of the active channel, newest first. */
+  updatePins(change: Change<readonly PinnedMessage[]>): void;
+  /** Gives a message its reaction list. */
+  setReactions(messageId: string, reactions: ReactionSummary[]): void;
+  updatePresence(change: Change<PresenceMap>): void;
+  updateActivity(change: Change<ActivityMap>): void;
+  updateTyping(change: Change<TypingEntries>): void;
+  /** Adds a channel to the unread list unless it is there. */
+  markUnread(channelId: string): void;
+  /** Fetches the mention counts again; failures are ignored by the owner. */
+  refreshMentionCounts(): void;
+  /** Hands a new message to the desktop notification rules. */
+  notifyNewMessage(message: Message): void;
+  now(): number;
+}
+
+export function handleRealtimeText(
+  data: unknown,
+  store: MessageStoreAccess,
+  effects: RealtimeEffects,
+): void {
+  const event = decodeEvent(data);
+  if (!event) return;
+  const activeChannelId = store.activeChannelId();
+  const messages = store.messages();
+  const userId = store.userId();
+
+  switch (event.kind) {
+    case "pin":
+      if (event.pin.channel_id === activeChannelId)
+        effects.updatePins((pins) => addPin(pins, event.pin));
+      return;
+    case "unpin":
+      if (event.channelId === activeChannelId)
+        effects.updatePins((pins) => removePin(pins, event.messageId));
+      return;
+    case "presence": {
+      const { userId: who, activityName, streaming, status } = event;
+      effects.updateActivity((map) => setActivity(map, who, { activityName, streaming }));
+      if (status) effects.updatePresence((map) => applyReportedStatus(map, who, status));
+      return;
+    }
+    case "online":
+      effects.updatePresence((map) => applyOnline(map, event.userId, event.online));
+      return;
+    case "typing": {
+      const now = effects.now();
+      effects.updateTyping((entries) =>
+        startTyping(entries, event.channelId, event.userId, event.username, now),
+      );
+      return;
+    }
+    case "message":
+      break;
+  }
+
+  const { op, message } = event;
+  if (message.channel_id !== activeChannelId) {
+    if (op !== "message.create") return;
+    // Also the user's own message from another device: the channel has news.
+    effects.markUnread(message.channel_id);
+    effects.notifyNewMessage(message);
+    effects.refreshMentionCounts();
+    return;
+  }
+
+  if (op === "message.delete") {
+    if (messages.some((m) => m.id === message.id))
+      store.setMessages(messages.filter((m) => m.id !== message.id));
+    effects.updatePins((pins) => removePin(pins, message.id));
+    return;
+  }
+  if (op === "message.update") {
+    if (messages.some((m) => m.id === message.id))
+      store.setMessages(messages.map((m) => (m.id === message.id ? message : m)));
+    effects.updatePins((pins) => editPin(pins, message));
+    return;
+  }
+  // A create (or any other op carrying a message): the own message just sent is
+  // already in the list from the send's answer, and the two meet as one entry.
+  if (messages.some((m) => m.id === message.id)) return;
+  store.setMessages([...messages, message]);
+  effects.setReactions(message.id, []);
+  if (message.author_id !== userId) effects.notifyNewMessage(message);
+  effects.refreshMentionCounts();
+}

@@ -1,0 +1,206 @@
+import { describe, expect, it, vi } from "vitest";
+import type { Channel, Message } from "../../api/records";
+import { createClientStore } from "../store";
+import { createMainViewStore } from "../mainView";
+import { fakeCatalogue, flush } from "./fakeCatalogue";
+import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
+
+function memoryStorage(initial: Record<string, string> = {}) {
+  const data = new Map(Object.entries(initial));
+  return {
+    getItem: (k: string) => data.get(k) ?? null,
+    setItem: (k: string, v: string) => void data.set(k, v),
+    removeItem: (k: string) => void data.delete(k),
+  };
+}
+
+function setup(stored: Record<string, string> = {}) {
+  const fake = fakeCatalogue();
+  const store = createClientStore({
+    persistent: memoryStorage({
+      zelvo_session: JSON.stringify({ accessToken: "tok", refreshToken: "ref" }),
+      ...stored,
+    }),
+    perWindow: memoryStorage(),
+  });
+  const mainView = createMainViewStore(true);
+  const notice = { showFailure: vi.fn() };
+  const deps: LoadingDeps = { api: fake.api, store, mainView, notice };
+  return { fake, store, mainView, notice, deps };
+}
+
+const channel = (id: string, channel_type: Channel["channel_type"]) =>
+  ({ id, channel_type, name: id }) as Channel;
+const message = (id: string) => ({ id, content: id }) as Message;
+
+/** Answers the three lists of a server step. */
+async function answerServer(
+  fake: ReturnType<typeof fakeCatalogue>,
+  id: string,
+  channels: Channel[],
+) {
+  await fake.answer("listChannels", channels, id);
+  await fake.answer("listMembers", [{ user_id: `m-${id}` }], id);
+  await fake.answer("listRoles", [{ id: `r-${id}` }], id);
+}
+
+describe("friends step", () => {
+  it("loads friends and requests, then blocks, then conversations, then the online map", async () => {
+    const { fake, mainView, deps } = setup();
+    const step = runFriendsStep(deps, "tok");
+    expect(fake.calls.map((c) => c.name)).toEqual(["listFriends", "listFriendRequests"]);
+    await fake.answer("listFriendRequests", [{ id: "rq" }]);
+    await fake.answer("listFriends", [{ id: "f1" }, { id: "f2" }]);
+    expect(mainView.getState().friends).toHaveLength(2);
+    await fake.answer("listBlocks", [{ id: "b1" }]);
+    await fake.answer("listDms", [{ id: "dm1" }]);
+    await step;
+    mainView.getState().setPresence({ stale: "idle" });
+    await fake.answer("listOnlineFriends", ["f2"]);
+    expect(mainView.getState().presence).toEqual({ f2: "online" });
+    expect(mainView.getState().dmChannels).toEqual([{ id: "dm1" }]);
+  });
+
+  it("a failing block list leaves friends and requests, no blocks, no conversations, no message", async () => {
+    const { fake, mainView, notice, deps } = setup();
+    const step = runFriendsStep(deps, "tok");
+    await fake.answer("listFriends", [{ id: "f1" }]);
+    await fake.answer("listFriendRequests", [{ id: "rq" }]);
+    await fake.fail("listBlocks", "HTTP 500");
+    await step;
+    const state = mainView.getState();
+    expect([state.friends.length, state.friendRequests.length]).toEqual([1, 1]);
+    expect([state.blockedUsers, state.dmChannels]).toEqual([[], []]);
+    expect(fake.calls.map((c) => c.name)).not.toContain("listDms");
+    expect(notice.showFailure).not.toHaveBeenCalled();
+  });
+});
+
+describe("server and channel steps", () => {
+  it("switching servers twice quickly shows only the second one's channels, whatever the order", async () => {
+    const { fake, store, mainView, deps } = setup({ zelvo_active_server_id: "s1" });
+    const stop = followSelection(deps);
+    await answerServer(fake, "s1", [channel("a1", "text")]);
+    store.getState().setActiveServerId("s2");
+    store.getState().setActiveServerId("s3");
+    // the second switch's answers come first, the first switch's after them
+    await answerServer(fake, "s3", [channel("c3", "text")]);
+    await answerServer(fake, "s2", [channel("c2", "text")]);
+    await fake.answer("serverMemberProfile", { nickname: "s3-nick" }, "s3");
+    await fake.answer("serverMemberProfile", { nickname: "s2-nick" }, "s2");
+    expect(store.getState().channels.map((c) => c.id)).toEqual(["c3"]);
+    expect(mainView.getState().members).toEqual([{ user_id: "m-s3" }]);
+    expect(mainView.getState().ownMemberProfile).toEqual({ nickname: "s3-nick" });
+    expect(store.getState().activeChannelId).toBe("c3");
+    stop();
+  });
+
+  it.each([
+    [
+      "a stored category → the first text channel",
+      [channel("cat", "category"), channel("v", "voice"), channel("t", "text")],
+      "t",
+    ],
+    ["a voice-only server → its first voice channel", [channel("v1", "voice")], "v1"],
+  ])("%s", async (_, channels, chosen) => {
+    const { fake, store, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "cat",
+    });
+    followSelection(deps);
+    await answerServer(fake, "s1", channels);
+    expect(store.getState().activeChannelId).toBe(chosen);
+    // the chosen channel's messages are loaded and shown oldest first
+    await fake.answer("listMessages", [message("m2"), message("m1")], chosen);
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["m1", "m2"]);
+  });
+
+  it("a server of categories only selects nothing and empties messages and pins at once", async () => {
+    const { fake, store, mainView, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "old",
+    });
+    followSelection(deps);
+    // the stored channel's requests go out before the server step has confirmed it
+    expect(fake.calls.filter((c) => c.name === "listMessages").map((c) => c.args[1])).toEqual([
+      "old",
+    ]);
+    store.getState().setMessages([message("x")]);
+    mainView.getState().setPins([{ message_id: "x" } as never]);
+    await answerServer(fake, "s1", [channel("cat1", "category"), channel("cat2", "category")]);
+    expect(store.getState().activeChannelId).toBeNull();
+    expect(store.getState().messages).toEqual([]);
+    expect(mainView.getState().pins).toEqual([]);
+    // the old channel's late answer stays dropped
+    await fake.answer("listMessages", [message("late")], "old");
+    expect(store.getState().messages).toEqual([]);
+  });
+
+  it("drops the stored channel's answer when the server step picks another channel", async () => {
+    const { fake, store, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "gone",
+    });
+    followSelection(deps);
+    await answerServer(fake, "s1", [channel("t1", "text")]);
+    await fake.answer("listMessages", [message("t1-m")], "t1");
+    await fake.answer("listMessages", [message("gone-m")], "gone");
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["t1-m"]);
+  });
+
+  it("a failing list keeps the previous lists and shows its text on the notice line", async () => {
+    const { fake, store, notice, deps } = setup({ zelvo_active_server_id: "s1" });
+    followSelection(deps);
+    await answerServer(fake, "s1", [channel("t1", "text")]);
+    store.getState().setActiveServerId("s2");
+    await fake.answer("listChannels", [channel("t2", "text")], "s2");
+    await fake.answer("listMembers", [], "s2");
+    await fake.fail("listRoles", "Нет доступа к серверу", "s2");
+    expect(store.getState().channels.map((c) => c.id)).toEqual(["t1"]);
+    expect(notice.showFailure).toHaveBeenCalledWith(
+      expect.objectContaining({ message: "Нет доступа к серверу" }),
+      expect.any(String),
+    );
+  });
+
+  it("a failing pin or message list shows its text and keeps the messages", async () => {
+    const { fake, store, notice, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "t1",
+    });
+    followSelection(deps);
+    store.getState().setMessages([message("kept")]);
+    await fake.fail("listMessages", "HTTP 502", "t1");
+    await fake.fail("listPinnedMessages", "HTTP 503", "t1");
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["kept"]);
+    expect(notice.showFailure.mock.calls.map(([e]) => (e as Error).message)).toEqual([
+      "HTTP 502",
+      "HTTP 503",
+    ]);
+  });
+
+  it("a new token runs both steps again for the same selection", async () => {
+    const { fake, store, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "t1",
+    });
+    const stop = followSelection(deps);
+    store.getState().setSession({ accessToken: "tok2", refreshToken: "ref2" });
+    await flush();
+    const byToken = (name: string) =>
+      fake.calls.filter((c) => c.name === name).map((c) => c.args.join("/"));
+    expect(byToken("listChannels")).toEqual(["tok/s1", "tok2/s1"]);
+    expect(byToken("listMessages")).toEqual(["tok/t1", "tok2/t1"]);
+    stop();
+    store.getState().setActiveServerId("s9");
+    expect(byToken("listChannels")).toHaveLength(2);
+  });
+
+  it("asks for nothing without a token", () => {
+    const { fake, store, deps } = setup({ zelvo_active_server_id: "s1" });
+    store.getState().setSession(null);
+    followSelection(deps);
+    store.getState().setActiveServerId("s2");
+    expect(fake.calls).toEqual([]);
+  });
+});

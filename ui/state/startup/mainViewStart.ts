@@ -1,0 +1,54 @@
+/**
+ * Everything that starts with the main view, once per run, signed in or not. Each
+ * feature that has something to start adds its entry to {@link mainViewStartTasks}.
+ */
+import { api } from "../../api/endpoints";
+import { clientStore } from "../store";
+import { mainViewStore } from "../mainView";
+import { noticeLine } from "../notice";
+import { sessionLifecycle } from "../session";
+import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
+import { followToken } from "./followToken";
+import { suppressNativeContextMenu } from "./nativeContextMenu";
+
+/** One thing that starts with the main view; it returns how to stop it, if it runs on. */
+export interface StartTask {
+  name: string;
+  start: () => (() => void) | void;
+}
+
+export interface StartOptions {
+  /** Whether the interface runs inside the desktop host (the host bridge's test). */
+  insideHost: () => boolean;
+}
+
+export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
+  const loading: LoadingDeps = {
+    api,
+    store: clientStore,
+    mainView: mainViewStore,
+    notice: noticeLine,
+  };
+  return [
+    // The profile load for the stored token and each new one, the refresh at once and
+    // every 45 minutes.
+    { name: "token refresh", start: () => sessionLifecycle.start() },
+    {
+      name: "friends step",
+      start: () => followToken(clientStore, (token) => void runFriendsStep(loading, token)),
+    },
+    { name: "server and channel steps", start: () => followSelection(loading) },
+    // Client bootstrap, support ticket, update check, network state, typing sweep,
+    // mute sweep and game detection join here as their features land.
+    {
+      name: "context menu",
+      start: () => (insideHost() ? suppressNativeContextMenu(document) : undefined),
+    },
+  ];
+}
+
+/** Starts the tasks in order; returns the way to stop all that run on. */
+export function startAll(tasks: StartTask[]): () => void {
+  const stops = tasks.map((task) => task.start()).filter((stop) => typeof stop === "function");
+  return () => stops.reverse().forEach((stop) => stop());
+}
