@@ -2,12 +2,12 @@
  * The composer's state and actions: the per-channel draft, typing notices, emoji
  * suggestions, pending files, reply and forward targets, and the send.
  */
-import { createStore, type StoreApi } from "zustand";
 import type { Message } from "../../api/records";
 import type { SendMessageBody } from "../../api/endpoints";
 import { draftKey } from "../../state/keys";
 import type { SettingsStorage } from "../../state/storage";
 import type { AttachmentView } from "../view/attachments";
+import { createLocalStore, type LocalStore } from "../view/localStore";
 import { messageContent } from "./content";
 import { addFiles, descriptor, localView, type FileRefs, type PendingAttachment } from "./pending";
 import { acceptSuggestion, suggestionsFor } from "./suggestions";
@@ -53,7 +53,7 @@ export interface ComposerDeps {
 export type Composer = ReturnType<typeof createComposer>;
 
 export function createComposer(deps: ComposerDeps) {
-  const store: StoreApi<ComposerState> = createStore<ComposerState>()(() => ({
+  const store: LocalStore<ComposerState> = createLocalStore<ComposerState>({
     channelId: null,
     text: "",
     replyTargetId: null,
@@ -62,7 +62,7 @@ export function createComposer(deps: ComposerDeps) {
     suggestions: [],
     popover: null,
     sending: false,
-  }));
+  });
   let lastTyping = 0;
 
   const get = () => store.getState();

@@ -9,7 +9,7 @@ export const WARN_AT = 3_200;
 // Soft hyphen, grapheme joiner, Arabic letter mark, Mongolian vowel separator,
 // zero-width and direction marks, bidirectional embeddings, the invisible format
 // characters of U+2060–U+206F and the byte-order mark.
-const INVISIBLE = /[\u00AD\u034F\u061C\u180E\u200B-\u200F\u202A-\u202E\u2060-\u206F\uFEFF]/g;
+const INVISIBLE = /\u034F|[\u00AD\u061C\u180E\u200B-\u200F\u202A-\u202E\u2060-\u206F\uFEFF]/g;
 
 /** Removes the invisible characters, then the surrounding white space. */
 export function cleanText(text: string): string {

@@ -3,10 +3,10 @@
  * changes and restarts; the settings overlay changes the density, the chat header's
  * menu the zoom.
  */
-import { createStore, useStore, type StoreApi } from "zustand";
 import { KEYS } from "../../state/keys";
 import { readBoundedNumber, readText, writeNumber, writeText } from "../../state/settings";
 import { persistentStorage, type SettingsStorage } from "../../state/storage";
+import { createLocalStore, useLocalStore } from "./localStore";
 
 export type Density = "cozy" | "compact";
 
@@ -33,9 +33,7 @@ export function readAppearance(storage: SettingsStorage): ChatAppearance {
 }
 
 export function createAppearance(storage: SettingsStorage = persistentStorage) {
-  const store: StoreApi<ChatAppearance> = createStore<ChatAppearance>()(() =>
-    readAppearance(storage),
-  );
+  const store = createLocalStore<ChatAppearance>(readAppearance(storage));
   // The zoom is written once at start, so a value brought into range is kept so.
   writeNumber(KEYS.chatZoom, store.getState().zoom, storage);
   return {
@@ -55,4 +53,4 @@ export function createAppearance(storage: SettingsStorage = persistentStorage) {
 export const chatAppearance = createAppearance();
 
 export const useChatAppearance = <T>(selector: (state: ChatAppearance) => T): T =>
-  useStore(chatAppearance.store, selector);
+  useLocalStore(chatAppearance.store, selector);

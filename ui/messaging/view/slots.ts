@@ -4,9 +4,9 @@
  * A place nobody has filled shows nothing, or its control disabled.
  */
 import type { ComponentType } from "react";
-import { createStore, useStore } from "zustand";
 import type { Channel, Message } from "../../api/records";
 import type { ContextMenuEntry } from "../../components/contextMenu";
+import { createLocalStore, useLocalStore } from "./localStore";
 
 export interface ChatSlots {
   /** Above the header: service announcements. */
@@ -36,11 +36,9 @@ export interface ChatSlots {
   openSearch?: () => void;
   openBookmarks?: () => void;
   openShortcuts?: () => void;
-  /** Opens the channel creation dialog for the server without channels. */
-  createChannel?: (type: "text" | "voice") => void;
 }
 
-const slots = createStore<ChatSlots>()(() => ({}));
+const slots = createLocalStore<ChatSlots>({});
 
 /** Fills one place; returns the way to empty it again. */
 export function plugChatSlot<K extends keyof ChatSlots>(name: K, value: ChatSlots[K]): () => void {
@@ -52,7 +50,7 @@ export function plugChatSlot<K extends keyof ChatSlots>(name: K, value: ChatSlot
 }
 
 export const useChatSlot = <K extends keyof ChatSlots>(name: K): ChatSlots[K] =>
-  useStore(slots, (s) => s[name]);
+  useLocalStore(slots, (s) => s[name]);
 
 export const chatSlot = <K extends keyof ChatSlots>(name: K): ChatSlots[K] =>
   slots.getState()[name];

@@ -3,12 +3,12 @@
  * messages, revealed spoilers, typing entries, the jump highlight and the image viewer.
  * Nothing here is persisted.
  */
-import { createStore, useStore, type StoreApi } from "zustand";
 import { sweepTyping, type TypingEntries } from "../../state/realtime/liveChanges";
 import { plugRealtimeEffect } from "../../state/realtime/effects";
 import { frameHooks } from "../../state/startup/hooks";
 import { systemTimers, type TimerId, type Timers } from "../../state/timers";
 import type { AttachmentView } from "./attachments";
+import { createLocalStore, useLocalStore, type LocalStore } from "./localStore";
 
 export interface MessageViewState {
   /**
@@ -28,20 +28,20 @@ export interface MessageViewState {
 export const TYPING_SWEEP_MS = 1_000;
 export const HIGHLIGHT_MS = 1_800;
 
-export function createMessageViewStore(): StoreApi<MessageViewState> {
-  return createStore<MessageViewState>()(() => ({
+export function createMessageViewStore(): LocalStore<MessageViewState> {
+  return createLocalStore<MessageViewState>({
     localViews: {},
     revealed: new Set(),
     typing: {},
     highlighted: null,
     viewer: null,
-  }));
+  });
 }
 
 export const messageViewStore = createMessageViewStore();
 
 export const useMessageView = <T>(selector: (state: MessageViewState) => T): T =>
-  useStore(messageViewStore, selector);
+  useLocalStore(messageViewStore, selector);
 
 export const revealKey = (messageId: string, attachmentId: string): string =>
   `${messageId}/${attachmentId}`;
@@ -69,7 +69,7 @@ export const openViewer = (view: AttachmentView | null): void =>
  * Jumps: the highlight goes to `messageId` and is taken away after 1,800 ms unless a
  * later jump has happened. The scroll itself is the list's (it knows the rows).
  */
-export function createJumper(store: StoreApi<MessageViewState>, timers: Timers = systemTimers) {
+export function createJumper(store: LocalStore<MessageViewState>, timers: Timers = systemTimers) {
   let timer: TimerId | null = null;
   const listeners = new Set<(messageId: string) => void>();
   return {
@@ -100,7 +100,7 @@ export const jumpToMessage = (messageId: string): void => jumper.jump(messageId)
  * channel loads. Returns the way to stop.
  */
 export function startMessageView(
-  store: StoreApi<MessageViewState> = messageViewStore,
+  store: LocalStore<MessageViewState> = messageViewStore,
   timers: Timers = systemTimers,
   now: () => number = Date.now,
 ): () => void {
