@@ -3,7 +3,7 @@ import { useClientStore } from "../../state/store";
 import { MainWindow, type MainWindowRegions } from "./MainWindow";
 import { panelWidths } from "./panelWidths";
 import { ChannelPanel } from "./regions/ChannelPanel";
-import { ChatPanel } from "./regions/ChatPanel";
+import { ChatPanel } from "../../messaging/ChatPanel";
 import { HomeArea } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";

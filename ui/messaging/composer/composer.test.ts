@@ -1,0 +1,341 @@
+import { afterEach, describe, expect, it, vi } from "vitest";
+import type { Message } from "../../api/records";
+import type { SendMessageBody } from "../../api/endpoints";
+import { MemoryStorage } from "../../state/memoryStorage";
+import { createComposer, type ComposerDeps } from "./composer";
+import { HELP_TEXT } from "./content";
+import { counter } from "./text";
+import { suggestionQuery, suggestionsFor } from "./suggestions";
+
+function message(id: string, content: string, extra: Partial<Message> = {}): Message {
+  return {
+    id,
+    channel_id: "c1",
+    author_id: "u1",
+    content,
+    reply_to_message_id: null,
+    attachments: [],
+    created_at: "2026-01-02T03:04:05Z",
+    updated_at: null,
+    deleted_at: null,
+    ...extra,
+  };
+}
+
+function setup(over: Partial<ComposerDeps> = {}) {
+  const storage = new MemoryStorage();
+  let clock = 100_000;
+  let messages: Message[] = [];
+  let active: string | null = "c1";
+  let nextId = 0;
+  const sent: SendMessageBody[] = [];
+  const deps: ComposerDeps = {
+    storage,
+    now: () => clock,
+    token: () => "tok",
+    activeChannelId: () => active,
+    username: () => "anna",
+    messages: () => messages,
+    setMessages: (list) => (messages = list),
+    sendMessage: vi.fn(async (_t, channelId, body: SendMessageBody) => {
+      sent.push(body);
+      return message(`m${++nextId}`, body.content, { channel_id: channelId });
+    }),
+    sendTyping: vi.fn(async () => undefined),
+    upload: vi.fn(async () => null),
+    files: {
+      newId: () => `f${++nextId}`,
+      refer: (file) => `blob:local/${(file as File).name}`,
+      release: vi.fn(),
+    },
+    keepLocalViews: vi.fn(),
+    recordEmoji: vi.fn(),
+    ...over,
+  };
+  const composer = createComposer(deps);
+  composer.openChannel("c1");
+  return {
+    composer,
+    deps,
+    storage,
+    sent,
+    tick: (ms: number): unknown => (clock += ms),
+    setMessages: (list: Message[]) => (messages = list),
+    messages: () => messages,
+    activate: (id: string | null) => {
+      active = id;
+      composer.openChannel(id);
+    },
+  };
+}
+
+const file = (name: string, type = "") => new File(["x"], name, { type });
+
+describe("drafts", () => {
+  it("switching A to B and back restores A and never writes A's text under B", () => {
+    const t = setup();
+    t.composer.setText("hello A");
+    t.activate("c2");
+    expect(t.composer.store.getState().text).toBe("");
+    expect(t.storage.getItem("zelvo_draft_c2")).toBeNull();
+    t.activate("c1");
+    expect(t.composer.store.getState().text).toBe("hello A");
+    expect(t.storage.getItem("zelvo_draft_c1")).toBe("hello A");
+    expect(t.storage.getItem("zelvo_draft_c2")).toBeNull();
+  });
+
+  it("a blank text removes the draft, and a send clears it", async () => {
+    const t = setup();
+    t.composer.setText("x");
+    t.composer.setText("   ");
+    expect(t.storage.getItem("zelvo_draft_c1")).toBeNull();
+    t.composer.setText("send me");
+    await t.composer.send();
+    expect(t.storage.getItem("zelvo_draft_c1")).toBeNull();
+    expect(t.composer.store.getState().text).toBe("");
+  });
+
+  it("changing channel clears reply and forward targets", () => {
+    const t = setup();
+    t.composer.setReplyTarget("m1");
+    t.composer.setForwardTarget("m2");
+    t.activate("c2");
+    expect(t.composer.store.getState()).toMatchObject({
+      replyTargetId: null,
+      forwardTargetId: null,
+    });
+  });
+});
+
+describe("counter and send enablement", () => {
+  it.each([
+    ["\u200b\u200b", "2/4000 · нет видимых символов", "normal", false],
+    ["a".repeat(3200), "3200/4000 · близко к лимиту", "warning", true],
+    ["a".repeat(4001), "4001/4000 · лимит превышен", "error", false],
+    ["hi", "2/4000", "normal", true],
+  ])("%#: counter and send", (text, line, level, sendable) => {
+    const t = setup();
+    t.composer.setText(text);
+    expect(counter(text)).toEqual({ text: line, level });
+    expect(t.composer.canSend()).toBe(sendable);
+  });
+
+  it("the input keeps at most 4,001 characters", () => {
+    const t = setup();
+    t.composer.setText("b".repeat(5000));
+    expect(t.composer.store.getState().text).toHaveLength(4001);
+  });
+
+  it("a send that may not start makes no request", async () => {
+    const t = setup();
+    t.composer.setText("\u200b");
+    await t.composer.send();
+    expect(t.deps.sendMessage).not.toHaveBeenCalled();
+  });
+});
+
+describe("send content", () => {
+  it("files only: the names after Файлы:", async () => {
+    const t = setup();
+    t.composer.addFiles([file("a.png", "image/png"), file("b.txt")]);
+    await t.composer.send();
+    expect(t.sent[0].content).toBe("Файлы: a.png, b.txt");
+    expect(t.sent[0].attachments).toEqual([
+      {
+        file_name: "a.png",
+        content_type: "image/png",
+        size_bytes: 1,
+        storage_url: "blob:local/a.png",
+        kind: "image",
+      },
+      {
+        file_name: "b.txt",
+        content_type: "application/octet-stream",
+        size_bytes: 1,
+        storage_url: "blob:local/b.txt",
+        kind: "file",
+      },
+    ]);
+  });
+
+  it("uploaded files carry the service's address", async () => {
+    const t = setup({ upload: vi.fn(async (_f, name) => `http://svc/api/v1/uploads/${name}`) });
+    t.composer.addFiles([file("a.png", "image/png")]);
+    await t.composer.send();
+    expect(t.sent[0].attachments[0].storage_url).toBe("http://svc/api/v1/uploads/a.png");
+  });
+
+  it("a ten-line forward with no own text quotes the first eight lines", async () => {
+    const t = setup();
+    const lines = Array.from({ length: 10 }, (_, i) => `line ${i + 1}`);
+    t.setMessages([message("m9", lines.join("\n"))]);
+    t.composer.setForwardTarget("m9");
+    expect(t.composer.canSend()).toBe(true);
+    await t.composer.send();
+    const quote = lines
+      .slice(0, 8)
+      .map((l) => "> " + l)
+      .join("\n");
+    expect(t.sent[0].content).toBe("Пересланное сообщение:\n\n" + quote);
+  });
+
+  it.each([
+    ["/help", null, HELP_TEXT],
+    ["/shrug", null, "¯\\_(ツ)_/¯"],
+    ["/spoiler   secret  ", null, "||secret||"],
+    ["/spoiler     ", null, "/spoiler"],
+    ["/me  waves ", null, "*anna waves*"],
+    ["@silent hi", null, "@silent hi"],
+    ["/help", "fwd", "Пересланное сообщение:\n\n> quoted\n\n/help"],
+  ])("%s (forward %s)", async (text, forward, content) => {
+    const t = setup();
+    t.setMessages([message("fwd", "quoted")]);
+    t.composer.setForwardTarget(forward);
+    t.composer.setText(text);
+    await t.composer.send();
+    expect(t.sent[0].content).toBe(content);
+  });
+
+  it("invisible characters are removed before sending", async () => {
+    const t = setup();
+    t.composer.setText("\u200b\u00adhi\u2060\ufeff \u202e");
+    await t.composer.send();
+    expect(t.sent[0].content).toBe("hi");
+  });
+});
+
+describe("after a send", () => {
+  it("adds the returned message unless the live copy came first", async () => {
+    const t = setup();
+    t.composer.setText("one");
+    await t.composer.send();
+    expect(t.messages().map((m) => m.content)).toEqual(["one"]);
+
+    const live = message("m7", "two");
+    t.deps.sendMessage = vi.fn(async () => {
+      t.setMessages([...t.messages(), live]);
+      return live;
+    });
+    t.composer.setText("two");
+    await t.composer.send();
+    expect(t.messages().map((m) => m.id)).toEqual(["m1", "m7"]);
+  });
+
+  it("keeps local views with spoiler marks when the record has no files", async () => {
+    const t = setup();
+    t.composer.addFiles([file("a.png", "image/png"), file("b.png", "image/png")]);
+    const [first] = t.composer.store.getState().pending;
+    t.composer.toggleSpoiler(first.id);
+    await t.composer.send();
+    const [, views] = vi.mocked(t.deps.keepLocalViews).mock.calls[0];
+    expect(views.map((v) => [v.name, v.spoiler, v.url])).toEqual([
+      ["a.png", true, "blob:local/a.png"],
+      ["b.png", false, "blob:local/b.png"],
+    ]);
+    expect(t.composer.store.getState().pending).toEqual([]);
+  });
+
+  it("a failed send keeps text, files and targets", async () => {
+    const t = setup({ sendMessage: vi.fn(async () => Promise.reject(new Error("Слишком часто"))) });
+    t.setMessages([message("r", "reply to me")]);
+    t.composer.setReplyTarget("r");
+    t.composer.addFiles([file("a.txt")]);
+    t.composer.setText("keep");
+    await t.composer.send();
+    expect(t.composer.store.getState()).toMatchObject({
+      text: "keep",
+      replyTargetId: "r",
+      sending: false,
+    });
+    expect(t.composer.store.getState().pending).toHaveLength(1);
+    expect(t.storage.getItem("zelvo_draft_c1")).toBe("keep");
+  });
+
+  it("sends the reply target", async () => {
+    const t = setup();
+    t.setMessages([message("r", "x")]);
+    t.composer.setReplyTarget("r");
+    t.composer.setText("yes");
+    await t.composer.send();
+    expect(t.sent[0].reply_to_message_id).toBe("r");
+    expect(t.composer.store.getState().replyTargetId).toBeNull();
+  });
+});
+
+describe("typing notices", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("at most one every 3 s, and the first keystroke after a send notifies at once", async () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    const t = setup({ now: () => Date.now() });
+    t.tick = (ms: number) => vi.advanceTimersByTime(ms);
+    for (let i = 1; i <= 10; i++) {
+      t.composer.setText("a".repeat(i));
+      t.tick(500);
+    }
+    // Keystrokes at 0, 500, …, 4,500 ms: notices at 0 and 3,000.
+    expect(t.deps.sendTyping).toHaveBeenCalledTimes(2);
+    t.composer.setText("   ");
+    t.tick(3_000);
+    expect(t.deps.sendTyping).toHaveBeenCalledTimes(2);
+    t.composer.setText("hello");
+    expect(t.deps.sendTyping).toHaveBeenCalledTimes(3);
+    await t.composer.send();
+    t.composer.setText("n");
+    expect(t.deps.sendTyping).toHaveBeenCalledTimes(4);
+  });
+
+  it("a failed notice is ignored", async () => {
+    const t = setup({ sendTyping: vi.fn(async () => Promise.reject(new Error("x"))) });
+    t.composer.setText("a");
+    await Promise.resolve();
+    expect(t.composer.store.getState().text).toBe("a");
+  });
+});
+
+describe("emoji suggestions", () => {
+  it.each([
+    [":a", null],
+    ["a:ab", null],
+    [" :ab", "ab"],
+    [":sm", "sm"],
+    ["x :a+-_9", "a+-_9"],
+    [":ab ", null],
+  ])("%j → %s", (text, query) => {
+    expect(suggestionQuery(text)).toBe(query);
+  });
+
+  it("offers up to 8 and accepting replaces the colon and name", () => {
+    const t = setup();
+    t.composer.setText("hi :sm");
+    const { suggestions } = t.composer.store.getState();
+    expect(suggestions.length).toBeGreaterThan(0);
+    expect(suggestions.length).toBeLessThanOrEqual(8);
+    expect(suggestionsFor(" :a")).toEqual([]);
+    t.composer.acceptSuggestion(suggestions[0]);
+    expect(t.composer.store.getState().text).toBe("hi " + suggestions[0]);
+    expect(t.composer.store.getState().suggestions).toEqual([]);
+    expect(t.deps.recordEmoji).toHaveBeenCalledWith(suggestions[0]);
+  });
+});
+
+describe("pending files", () => {
+  it("12 dropped files keep 10; 3 more onto a full tray add none", () => {
+    const t = setup();
+    t.composer.addFiles(Array.from({ length: 12 }, (_, i) => file(`f${i}.txt`)));
+    expect(t.composer.store.getState().pending.map((p) => p.name)).toEqual(
+      Array.from({ length: 10 }, (_, i) => `f${i}.txt`),
+    );
+    t.composer.addFiles([file("x"), file("y"), file("z")]);
+    expect(t.composer.store.getState().pending).toHaveLength(10);
+  });
+
+  it("removing a file releases its reference", () => {
+    const t = setup();
+    t.composer.addFiles([file("a.txt")]);
+    const [entry] = t.composer.store.getState().pending;
+    t.composer.removeFile(entry.id);
+    expect(t.deps.files.release).toHaveBeenCalledWith("blob:local/a.txt");
+    expect(t.composer.store.getState().pending).toEqual([]);
+  });
+});

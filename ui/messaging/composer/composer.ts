@@ -1,0 +1,231 @@
+/**
+ * The composer's state and actions: the per-channel draft, typing notices, emoji
+ * suggestions, pending files, reply and forward targets, and the send.
+ */
+import type { Message } from "../../api/records";
+import type { SendMessageBody } from "../../api/endpoints";
+import { draftKey } from "../../state/keys";
+import type { SettingsStorage } from "../../state/storage";
+import type { AttachmentView } from "../view/attachments";
+import { createLocalStore, type LocalStore } from "../view/localStore";
+import { messageContent } from "./content";
+import { addFiles, descriptor, localView, type FileRefs, type PendingAttachment } from "./pending";
+import { acceptSuggestion, suggestionsFor } from "./suggestions";
+import { canSend, cleanText, INPUT_LIMIT } from "./text";
+import type { Uploader } from "./upload";
+
+export const TYPING_INTERVAL_MS = 3_000;
+
+export type Popover = "emoji" | "stickers" | null;
+
+export interface ComposerState {
+  channelId: string | null;
+  text: string;
+  replyTargetId: string | null;
+  forwardTargetId: string | null;
+  pending: PendingAttachment[];
+  suggestions: string[];
+  popover: Popover;
+  /** True from the start of a send until its answer. */
+  sending: boolean;
+}
+
+/** What the composer needs from the rest of the client. */
+export interface ComposerDeps {
+  storage: SettingsStorage;
+  now(): number;
+  token(): string | null;
+  activeChannelId(): string | null;
+  username(): string | null;
+  /** The loaded messages of the active channel, read when needed. */
+  messages(): readonly Message[];
+  setMessages(messages: Message[]): void;
+  sendMessage(token: string, channelId: string, body: SendMessageBody): Promise<Message>;
+  sendTyping(token: string, channelId: string): Promise<unknown>;
+  /** `null` when the service has no upload: the file keeps its local reference. */
+  upload: Uploader;
+  files: FileRefs;
+  /** Shows the sent message's files from the local ones. */
+  keepLocalViews(messageId: string, views: AttachmentView[]): void;
+  recordEmoji(emoji: string): void;
+}
+
+export type Composer = ReturnType<typeof createComposer>;
+
+export function createComposer(deps: ComposerDeps) {
+  const store: LocalStore<ComposerState> = createLocalStore<ComposerState>({
+    channelId: null,
+    text: "",
+    replyTargetId: null,
+    forwardTargetId: null,
+    pending: [],
+    suggestions: [],
+    popover: null,
+    sending: false,
+  });
+  let lastTyping = 0;
+
+  const get = () => store.getState();
+
+  const readDraft = (channelId: string): string => {
+    try {
+      return deps.storage.getItem(draftKey(channelId)) ?? "";
+    } catch {
+      return "";
+    }
+  };
+
+  // The draft follows the text of the channel it was typed in, never another's.
+  const storeDraft = (channelId: string, text: string) => {
+    if (text.trim() !== "") deps.storage.setItem(draftKey(channelId), text);
+    else deps.storage.removeItem(draftKey(channelId));
+  };
+
+  const notifyTyping = (channelId: string, text: string) => {
+    if (text.trim() === "") return;
+    const now = deps.now();
+    if (now - lastTyping < TYPING_INTERVAL_MS) return;
+    const token = deps.token();
+    if (!token) return;
+    lastTyping = now;
+    deps.sendTyping(token, channelId).catch(() => undefined);
+  };
+
+  const loaded = (id: string | null) => (id ? deps.messages().find((m) => m.id === id) : undefined);
+
+  return {
+    store,
+
+    /** The active channel changed: its draft comes back, both targets go. */
+    openChannel(channelId: string | null): void {
+      const text = channelId ? readDraft(channelId) : "";
+      store.setState({
+        channelId,
+        text,
+        suggestions: suggestionsFor(text),
+        replyTargetId: null,
+        forwardTargetId: null,
+      });
+    },
+
+    setText(input: string): void {
+      const text = input.slice(0, INPUT_LIMIT);
+      const { channelId } = get();
+      store.setState({ text, suggestions: suggestionsFor(text) });
+      if (!channelId) return;
+      storeDraft(channelId, text);
+      notifyTyping(channelId, text);
+    },
+
+    acceptSuggestion(emoji: string): void {
+      this.setText(acceptSuggestion(get().text, emoji));
+      deps.recordEmoji(emoji);
+      store.setState({ suggestions: [] });
+    },
+
+    clearSuggestions: (): void => store.setState({ suggestions: [] }),
+
+    /** A picked emoji goes at the end of the text and the picker closes. */
+    pickEmoji(emoji: string): void {
+      this.setText(get().text + emoji);
+      deps.recordEmoji(emoji);
+      store.setState({ popover: null });
+    },
+
+    togglePopover(popover: Exclude<Popover, null>): void {
+      store.setState({ popover: get().popover === popover ? null : popover });
+    },
+
+    closePopover: (): void => store.setState({ popover: null }),
+
+    addFiles(files: readonly File[]): void {
+      store.setState({ pending: addFiles(get().pending, files, deps.files) });
+    },
+
+    toggleSpoiler(id: string): void {
+      store.setState({
+        pending: get().pending.map((p) => (p.id === id ? { ...p, spoiler: !p.spoiler } : p)),
+      });
+    },
+
+    removeFile(id: string): void {
+      const entry = get().pending.find((p) => p.id === id);
+      if (!entry) return;
+      deps.files.release(entry.url);
+      store.setState({ pending: get().pending.filter((p) => p.id !== id) });
+    },
+
+    setReplyTarget: (id: string | null): void => store.setState({ replyTargetId: id }),
+    setForwardTarget: (id: string | null): void => store.setState({ forwardTargetId: id }),
+
+    /** The loaded messages the strips show, or `undefined` when not loaded. */
+    replyTarget: () => loaded(get().replyTargetId),
+    forwardTarget: () => loaded(get().forwardTargetId),
+
+    canSend(): boolean {
+      const { channelId, text, pending, forwardTargetId, sending } = get();
+      return (
+        !sending &&
+        canSend({
+          channelActive: channelId !== null,
+          text,
+          pendingCount: pending.length,
+          forwarding: forwardTargetId !== null,
+        })
+      );
+    },
+
+    /** Sends the text, files and targets; a failure keeps everything for another try. */
+    async send(): Promise<void> {
+      const token = deps.token();
+      const channelId = get().channelId;
+      if (!this.canSend() || !token || !channelId) return;
+      lastTyping = 0;
+      const { text, pending, replyTargetId, forwardTargetId } = get();
+      const forwarded = loaded(forwardTargetId);
+      const content = messageContent({
+        cleaned: cleanText(text),
+        fileNames: pending.map((p) => p.name),
+        forwarded: forwarded ? forwarded.content : null,
+        username: deps.username(),
+      });
+      store.setState({ sending: true });
+      let message: Message;
+      try {
+        const attachments = await Promise.all(
+          pending.map(async (p) =>
+            descriptor(p, (await deps.upload(p.file, p.name, token)) ?? p.url),
+          ),
+        );
+        const body: SendMessageBody = {
+          content,
+          reply_to_message_id: replyTargetId,
+          attachments,
+        };
+        message = await deps.sendMessage(token, channelId, body);
+      } catch {
+        store.setState({ sending: false });
+        return;
+      }
+      // The list as it is now: the realtime copy may have arrived first.
+      if (deps.activeChannelId() === channelId) {
+        const messages = deps.messages();
+        if (!messages.some((m) => m.id === message.id)) deps.setMessages([...messages, message]);
+      }
+      if (pending.length > 0 && (message.attachments ?? []).length === 0) {
+        deps.keepLocalViews(message.id, pending.map(localView));
+      }
+      deps.storage.removeItem(draftKey(channelId));
+      const sentIds = new Set(pending.map((p) => p.id));
+      const stillHere = get().channelId === channelId;
+      store.setState({
+        sending: false,
+        // Files added while the send ran stay for the next message.
+        pending: get().pending.filter((p) => !sentIds.has(p.id)),
+        ...(stillHere
+          ? { text: "", suggestions: [], replyTargetId: null, forwardTargetId: null }
+          : {}),
+      });
+    },
+  };
+}

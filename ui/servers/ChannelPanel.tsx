@@ -1,0 +1,107 @@
+import { useState, type ReactNode } from "react";
+import { Folder, Hash, Mic, Settings, UserPlus } from "lucide-react";
+import type { ChannelType } from "../api/records";
+import { useMainView } from "../state/mainView";
+import { useClientStore } from "../state/store";
+import { serverActions, type ServerActions } from "./actions";
+import { ChannelCreateDialog } from "./ChannelDialogs";
+import { ChannelList, type ChannelListExtras } from "./ChannelList";
+import { imageUrl } from "./safeUrl";
+import { ServerProfileDialog } from "./ServerDialogs";
+import "./channel-panel.css";
+
+function ToolButton({
+  title,
+  onClick,
+  children,
+}: {
+  title: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      className="channel-panel__tool"
+      title={title}
+      aria-label={title}
+      onClick={onClick}
+    >
+      {children}
+    </button>
+  );
+}
+
+/**
+ * The column beside the rail: the active server's header, the channel tools, the channel
+ * list and, at the bottom, what the rest of the client puts there (voice box, account bar).
+ */
+export function ChannelPanel({
+  footer,
+  actions = serverActions,
+  ...extras
+}: ChannelListExtras & { footer?: ReactNode; actions?: ServerActions }) {
+  const servers = useClientStore((s) => s.servers);
+  const activeServerId = useClientStore((s) => s.activeServerId);
+  const roles = useMainView((s) => s.roles);
+  const server = servers.find((s) => s.id === activeServerId) ?? null;
+  const [creating, setCreating] = useState<ChannelType | null>(null);
+  const [editingServer, setEditingServer] = useState(false);
+  const banner = imageUrl(server?.banner_url);
+
+  return (
+    <div className="channel-panel">
+      <header
+        className={banner ? "channel-panel__header has-banner" : "channel-panel__header"}
+        style={banner ? { backgroundImage: `url("${banner}")` } : undefined}
+      >
+        <div className="channel-panel__header-text">
+          <span className="channel-panel__caption">Сервер</span>
+          <h2 className="channel-panel__server-name">{server?.name ?? "Нет сервера"}</h2>
+          {server?.description && (
+            <p className="channel-panel__description">{server.description}</p>
+          )}
+        </div>
+        <div className="channel-panel__header-actions">
+          <ToolButton title="Профиль сервера" onClick={() => server && setEditingServer(true)}>
+            <Settings size={16} aria-hidden="true" />
+          </ToolButton>
+          <ToolButton title="Создать приглашение" onClick={() => void actions.copyInvite()}>
+            <UserPlus size={16} aria-hidden="true" />
+          </ToolButton>
+        </div>
+      </header>
+      <div className="channel-panel__tools">
+        <ToolButton title="Создать текстовый канал" onClick={() => setCreating("text")}>
+          <Hash size={16} aria-hidden="true" />
+        </ToolButton>
+        <ToolButton title="Создать голосовой канал" onClick={() => setCreating("voice")}>
+          <Mic size={16} aria-hidden="true" />
+        </ToolButton>
+        <ToolButton title="Создать категорию" onClick={() => setCreating("category")}>
+          <Folder size={16} aria-hidden="true" />
+        </ToolButton>
+      </div>
+      <div className="channel-panel__list">
+        <ChannelList roles={roles} actions={actions} {...extras} />
+      </div>
+      {footer && <div className="channel-panel__footer">{footer}</div>}
+
+      {creating && (
+        <ChannelCreateDialog
+          type={creating}
+          roles={roles}
+          onClose={() => setCreating(null)}
+          actions={actions}
+        />
+      )}
+      {editingServer && server && (
+        <ServerProfileDialog
+          server={server}
+          onClose={() => setEditingServer(false)}
+          actions={actions}
+        />
+      )}
+    </div>
+  );
+}

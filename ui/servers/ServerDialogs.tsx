@@ -1,0 +1,202 @@
+import { useEffect, useId, useRef, useState, type Ref } from "react";
+import { Settings, Trash2, UserPlus } from "lucide-react";
+import type { MemberProfile, Server } from "../api/records";
+import { DialogFrame } from "../components/DialogFrame";
+import { serverActions, type ServerActions } from "./actions";
+import { DialogError, useSubmit } from "./useSubmit";
+import "./server-dialogs.css";
+
+/** Focuses a dialog's first field when it opens. */
+function useFirstFocus<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  useEffect(() => ref.current?.focus(), []);
+  return ref;
+}
+
+/** A labelled single-line field of a dialog form. */
+function Field({
+  label,
+  value,
+  onChange,
+  maxLength,
+  placeholder,
+  inputRef,
+}: {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  maxLength?: number;
+  placeholder?: string;
+  inputRef?: Ref<HTMLInputElement>;
+}) {
+  const id = useId();
+  return (
+    <>
+      <label className="dialog__label" htmlFor={id}>
+        {label}
+      </label>
+      <input
+        id={id}
+        ref={inputRef}
+        className="dialog__field"
+        value={value}
+        maxLength={maxLength}
+        placeholder={placeholder}
+        onChange={(event) => onChange(event.target.value)}
+      />
+    </>
+  );
+}
+
+interface ServerDialogProps {
+  server: Server;
+  onClose: () => void;
+  actions?: ServerActions;
+}
+
+/** Name, description, icon and banner of a server. */
+export function ServerProfileDialog({
+  server,
+  onClose,
+  actions = serverActions,
+}: ServerDialogProps) {
+  const [name, setName] = useState(server.name);
+  const [description, setDescription] = useState(server.description ?? "");
+  const [iconUrl, setIconUrl] = useState(server.icon_url ?? "");
+  const [bannerUrl, setBannerUrl] = useState(server.banner_url ?? "");
+  const { busy, error, run } = useSubmit(onClose);
+  const first = useFirstFocus<HTMLInputElement>();
+  const canSave = !busy && name.trim() !== "";
+
+  return (
+    <DialogFrame
+      icon={<Settings size={18} />}
+      title="Профиль сервера"
+      onClose={onClose}
+      onSubmit={() => {
+        if (canSave)
+          void run(
+            () => actions.updateServer(server.id, { name, description, iconUrl, bannerUrl }),
+            "Не удалось сохранить сервер",
+          );
+      }}
+    >
+      <Field
+        label="Название сервера"
+        value={name}
+        onChange={setName}
+        maxLength={64}
+        inputRef={first}
+      />
+      <Field label="Описание" value={description} onChange={setDescription} maxLength={200} />
+      <Field label="URL иконки" value={iconUrl} onChange={setIconUrl} placeholder="https://..." />
+      <Field
+        label="URL баннера"
+        value={bannerUrl}
+        onChange={setBannerUrl}
+        placeholder="https://..."
+      />
+      <DialogError error={error} />
+      <div className="dialog__actions">
+        <button type="submit" className="button-primary" disabled={!canSave}>
+          {busy ? "Сохранение..." : "Сохранить"}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+/** Whether the typed confirmation names the server: exactly, letter case and spaces included. */
+export function confirmsServerName(typed: string, serverName: string): boolean {
+  return typed === serverName;
+}
+
+/** Deleting a server, confirmed by typing its whole name. */
+export function DeleteServerDialog({
+  server,
+  onClose,
+  actions = serverActions,
+}: ServerDialogProps) {
+  const [typed, setTyped] = useState("");
+  const { busy, error, run } = useSubmit(onClose);
+  const first = useFirstFocus<HTMLInputElement>();
+  const canDelete = !busy && confirmsServerName(typed, server.name);
+
+  return (
+    <DialogFrame
+      icon={<Trash2 size={18} />}
+      title="Удалить сервер"
+      onClose={onClose}
+      onSubmit={() => {
+        if (canDelete) void run(() => actions.deleteServer(server.id), "Не удалось удалить сервер");
+      }}
+    >
+      <p className="server-dialog__text">
+        Это действие необратимо. Чтобы удалить «{server.name}», введите его название полностью.
+      </p>
+      <Field
+        label="Название сервера"
+        value={typed}
+        onChange={setTyped}
+        placeholder={server.name}
+        inputRef={first}
+      />
+      <DialogError error={error} />
+      <div className="dialog__actions">
+        <button type="submit" className="button-danger" disabled={!canDelete}>
+          {busy ? "Удаление..." : "Удалить сервер"}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
+
+/** The user's own nickname and picture on the active server. */
+export function MemberProfileDialog({
+  profile,
+  onClose,
+  actions = serverActions,
+}: {
+  profile: MemberProfile | null;
+  onClose: () => void;
+  actions?: ServerActions;
+}) {
+  const [nickname, setNickname] = useState(profile?.nickname ?? "");
+  const [avatarUrl, setAvatarUrl] = useState(profile?.avatar_url ?? "");
+  const { busy, error, run } = useSubmit(onClose);
+  const first = useFirstFocus<HTMLInputElement>();
+
+  return (
+    <DialogFrame
+      icon={<UserPlus size={18} />}
+      title="Профиль на сервере"
+      onClose={onClose}
+      onSubmit={() =>
+        void run(
+          () => actions.updateOwnProfile(nickname, avatarUrl),
+          "Не удалось сохранить профиль",
+        )
+      }
+    >
+      <Field
+        label="Никнейм на сервере"
+        value={nickname}
+        onChange={setNickname}
+        maxLength={32}
+        inputRef={first}
+      />
+      <Field
+        label="URL аватара на сервере"
+        value={avatarUrl}
+        onChange={setAvatarUrl}
+        placeholder="https://..."
+      />
+      <DialogError error={error} />
+      <div className="dialog__actions">
+        <button type="submit" className="button-primary" disabled={busy}>
+          {busy ? "Сохранение..." : "Сохранить"}
+        </button>
+      </div>
+    </DialogFrame>
+  );
+}
