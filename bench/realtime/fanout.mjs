@@ -16,9 +16,12 @@ import WebSocket from "ws";
 const here = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2] ?? "build";
 const CLIENTS = Number(process.env.FANOUT_CLIENTS ?? 1000);
-const MESSAGES = Number(process.env.FANOUT_MESSAGES ?? 200);
+const MESSAGES = Number(process.env.FANOUT_MESSAGES ?? 100);
 const USERS = 20; // connections are spread over this many accounts
-const IN_FLIGHT = 4; // concurrent POSTs
+const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
+// The paced phase offers messages at a rate the receiving clients (one Node.js process on
+// the same cores) can take, so latency shows the service rather than a backlog.
+const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 3); // messages per second
 const agent = new Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
 
 /** Starts a child that prints a JSON line with `event: "listening"` and its port. */
@@ -95,7 +98,7 @@ async function prepareZelvo(port) {
   return { tokens, channel: channels[0].id };
 }
 
-async function measure(name, port, tokens, channel) {
+async function measure(name, port, tokens, channel, rate) {
   const sentAt = new Array(MESSAGES);
   const latencies = [];
   let delivered = 0;
@@ -146,7 +149,24 @@ async function measure(name, port, tokens, channel) {
       );
     }
   }
-  await Promise.all(Array.from({ length: IN_FLIGHT }, poster));
+  const body = (seq) => ({
+    content: `bench-${seq}`,
+    client_nonce: `n-${seq}`,
+    reply_to_message_id: null,
+    attachments: [],
+  });
+  if (rate > 0) {
+    const posts = [];
+    for (let seq = 0; seq < MESSAGES; seq++) {
+      const wait = started + (seq * 1000) / rate - performance.now();
+      if (wait > 0) await new Promise((r) => setTimeout(r, wait));
+      sentAt[seq] = performance.now();
+      posts.push(call(port, "POST", `/api/v1/channels/${channel}/messages`, body(seq), tokens[0]));
+    }
+    await Promise.all(posts);
+  } else {
+    await Promise.all(Array.from({ length: IN_FLIGHT }, poster));
+  }
   const timeout = new Promise((r) => setTimeout(r, 120000));
   await Promise.race([done, timeout]);
   for (const ws of sockets) ws.terminate();
@@ -155,7 +175,7 @@ async function measure(name, port, tokens, channel) {
     latencies[Math.min(latencies.length - 1, Math.floor((p / 100) * latencies.length))] ?? NaN;
   const seconds = (lastReceipt - started) / 1000;
   return {
-    name,
+    name: `${name} ${rate > 0 ? `paced ${rate}/s` : "saturated"}`,
     delivered,
     expected,
     perSecond: delivered / seconds,
@@ -174,14 +194,16 @@ async function main() {
   );
   try {
     const { tokens, channel } = await prepareZelvo(zelvo.port);
-    results.push(await measure("zelvo-server", zelvo.port, tokens, channel));
+    results.push(await measure("zelvo-server", zelvo.port, tokens, channel, 0));
+    results.push(await measure("zelvo-server", zelvo.port, tokens, channel, PACED_RATE));
   } finally {
     zelvo.child.kill("SIGTERM");
     rmSync(dataDir, { recursive: true, force: true });
   }
   const node = await start(process.execPath, [join(here, "node-broadcast-server.mjs")], "stdout");
   try {
-    results.push(await measure("node ws broadcast", node.port, ["unused"], "1"));
+    results.push(await measure("node ws broadcast", node.port, ["unused"], "1", 0));
+    results.push(await measure("node ws broadcast", node.port, ["unused"], "1", PACED_RATE));
   } finally {
     node.child.kill("SIGTERM");
   }
@@ -190,16 +212,16 @@ async function main() {
   console.log(
     `realtime fan-out: ${CLIENTS} clients, ${MESSAGES} messages posted over HTTP (${IN_FLIGHT} in flight)`,
   );
-  console.log("server               delivered      msgs/s   p50 ms   p99 ms");
+  console.log("server                          delivered  deliveries/s   p50 ms   p99 ms");
   for (const r of results)
     console.log(
-      `${r.name.padEnd(20)} ${`${r.delivered}/${r.expected}`.padStart(13)} ${r.perSecond.toFixed(0).padStart(11)} ` +
+      `${r.name.padEnd(30)} ${`${r.delivered}/${r.expected}`.padStart(13)} ${r.perSecond.toFixed(0).padStart(13)} ` +
         `${r.p50.toFixed(1).padStart(8)} ${r.p99.toFixed(1).padStart(8)}`,
     );
-  const [z, n] = results;
+  const [zs, zp, ns, np] = results;
   console.log(
-    `ratio zelvo/node: throughput ${(z.perSecond / n.perSecond).toFixed(2)}x, ` +
-      `p50 ${(z.p50 / n.p50).toFixed(2)}x, p99 ${(z.p99 / n.p99).toFixed(2)}x`,
+    `ratio zelvo/node: saturated throughput ${(zs.perSecond / ns.perSecond).toFixed(2)}x; ` +
+      `paced latency p50 ${(zp.p50 / np.p50).toFixed(2)}x, p99 ${(zp.p99 / np.p99).toFixed(2)}x`,
   );
 }
 
