@@ -149,6 +149,22 @@ TEST(Cors, AnswersTheApplicationAndLocalOriginsOnly) {
     }
 }
 
+TEST(SupportReply, AWriteFromAnotherProcessIsSeenByTheRunningService) {
+    TempDir dir;
+    auto db = (dir.path / "zelvo.sqlite3").string();
+    store::Store running(db);
+    running.create_ticket(
+        "tok",
+        {{"email", "a@b.c"}, {"name", "a#0001"}, {"category", "general"}, {"subject", "s"}, {"message", "m"}},
+        1);
+    ASSERT_EQ(running.ticket_view("tok")->at("messages").size(),
+              1u);             // a read that must not pin its snapshot
+    store::Store command(db);  // what `zelvo-server support-reply` opens
+    ASSERT_TRUE(command.add_ticket_message("tok", "staff", "ответ", 2));
+    EXPECT_EQ(running.ticket_view("tok")->at("messages").size(), 2u);
+    EXPECT_FALSE(command.add_ticket_message("nope", "staff", "ответ", 3));
+}
+
 TEST(Restart, TheSameDataFolderKeepsAccountsServersAndMessages) {
     TempDir dir;
     auto db = (dir.path / "zelvo.sqlite3").string();

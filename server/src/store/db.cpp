@@ -10,6 +10,10 @@ namespace {
 }
 }  // namespace
 
+Stmt::~Stmt() {
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
 bool Stmt::step() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;

@@ -24,10 +24,16 @@ public:
 /// SQL NULL as a bind value.
 struct Null {};
 
-/// One prepared statement, reset and cleared before each use.
+/// One use of a cached prepared statement. Reset when it goes out of scope, so no read
+/// stays open: a kept-open read would pin an old snapshot and hide other writers' rows.
 class Stmt {
 public:
     explicit Stmt(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    Stmt(Stmt&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    Stmt& operator=(Stmt&&) = delete;
 
     /// Binds values to parameters 1..n in order.
     template <typename... Ts>
