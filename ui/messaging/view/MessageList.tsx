@@ -10,6 +10,7 @@ import { MessageRow } from "./MessageRow";
 import { authorLabel, replyLine } from "./rowText";
 import { chatSlot, useChatSlot } from "./slots";
 import { jumper, useMessageView } from "./viewState";
+import { useDrawTime } from "./useDrawTime";
 
 interface Props {
   channel: Channel | null;
@@ -65,6 +66,8 @@ export function MessageList({
     return map;
   }, [messages]);
 
+  const now = useDrawTime();
+
   const menuEntries: ContextMenuEntry[] = menu
     ? [
         {
@@ -102,6 +105,7 @@ export function MessageList({
             }
             views={recordViews.get(message.id) ?? localViews[message.id] ?? NO_VIEWS}
             highlighted={highlighted === message.id}
+            now={now}
             onMenu={onMenu}
           />
         ))}

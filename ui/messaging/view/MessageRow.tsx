@@ -14,6 +14,8 @@ interface Props {
   reply: string | null;
   views: AttachmentView[];
   highlighted: boolean;
+  /** The list's draw time, for relative timestamps in the text. */
+  now: number;
   onMenu: (message: Message, event: MouseEvent) => void;
 }
 
@@ -24,6 +26,7 @@ export const MessageRow = memo(function MessageRow({
   reply,
   views,
   highlighted,
+  now,
   onMenu,
 }: Props) {
   const { silent, text } = silentSplit(message.content);
@@ -55,7 +58,7 @@ export const MessageRow = memo(function MessageRow({
               <BellOff size={12} aria-hidden="true" /> тихо
             </span>
           )}
-          <MessageMarkup content={text} />
+          <MessageMarkup content={text} now={now} />
         </div>
         {card && (
           <a
