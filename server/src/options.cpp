@@ -24,10 +24,13 @@ bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes"
 }  // namespace
 
 std::string usage() {
-    return "usage: zelvo-server [--listen HOST:PORT] [--data-dir DIR] [--ui-dir DIR] [--dev]\n"
+    return "usage: zelvo-server [--listen HOST:PORT] [--data-dir DIR] [--ui-dir DIR] [--dev [--seed-demo]]\n"
            "                    [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
+           "       zelvo-server support-reply PUBLIC_TOKEN MESSAGE [--data-dir DIR]\n"
            "Each flag has an environment equivalent: ZELVO_LISTEN, ZELVO_DATA_DIR, ZELVO_UI_DIR,\n"
-           "ZELVO_DEV=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET.\n";
+           "ZELVO_DEV=1, ZELVO_SEED_DEMO=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET.\n"
+           "Without --data-dir the data lives in memory and is lost at exit.\n"
+           "support-reply adds a staff answer to a support ticket (the service may keep running).\n";
 }
 
 std::string parse_options(const std::vector<std::string>& args,
@@ -41,6 +44,7 @@ std::string parse_options(const std::vector<std::string>& args,
     if (auto v = env("ZELVO_DATA_DIR"); !v.empty()) out.data_dir = v;
     if (auto v = env("ZELVO_UI_DIR"); !v.empty()) out.ui_dir = v;
     if (auto v = env("ZELVO_DEV"); !v.empty()) out.dev = truthy(v);
+    if (auto v = env("ZELVO_SEED_DEMO"); !v.empty()) out.seed_demo = truthy(v);
     if (auto v = env("ZELVO_LIVEKIT_URL"); !v.empty()) out.livekit_url = v;
     if (auto v = env("ZELVO_LIVEKIT_KEY"); !v.empty()) out.livekit_key = v;
     if (auto v = env("ZELVO_LIVEKIT_SECRET"); !v.empty()) out.livekit_secret = v;
@@ -49,6 +53,10 @@ std::string parse_options(const std::vector<std::string>& args,
         const std::string& flag = args[i];
         if (flag == "--dev") {
             out.dev = true;
+            continue;
+        }
+        if (flag == "--seed-demo") {
+            out.seed_demo = true;
             continue;
         }
         std::string* target = nullptr;

@@ -11,9 +11,10 @@ namespace zelvo {
 struct Options {
     std::string listen_address = "127.0.0.1";
     std::uint16_t listen_port = 8787;
-    std::string data_dir;  ///< SQLite file lives here; created on first start
-    std::string ui_dir;    ///< built interface served to browsers; empty: none
-    bool dev = false;      ///< answers carry the development codes
+    std::string data_dir;    ///< SQLite file lives here; created on first start
+    std::string ui_dir;      ///< built interface served to browsers; empty: none
+    bool dev = false;        ///< answers carry the development codes
+    bool seed_demo = false;  ///< with `dev`: create the demo accounts once
     std::string livekit_url;
     std::string livekit_key;
     std::string livekit_secret;

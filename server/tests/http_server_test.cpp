@@ -9,7 +9,8 @@
 
 #include <thread>
 
-#include "handlers/client_handlers.h"
+#include "app.h"
+#include "http/static_files.h"
 #include "net/server.h"
 
 namespace {
@@ -34,10 +35,9 @@ std::string exchange(std::uint16_t port, const std::string& request) {
 }  // namespace
 
 TEST(HttpServer, AnswersBootstrapOverTheNetwork) {
-    zelvo::http::Router router;
-    zelvo::handlers::add_client_routes(router);
+    zelvo::App app(":memory:", {});
     zelvo::http::StaticFiles files{std::filesystem::path{}};
-    zelvo::net::Server server({"127.0.0.1", 0}, router, files);
+    zelvo::net::Server server({"127.0.0.1", 0}, app.router(), files);
     server.start();
     std::thread loop([&] { server.run(false); });
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "handlers/client_handlers.h"
+#include "app.h"
 #include "http/router.h"
 
 using zelvo::http::Request;
@@ -17,8 +17,8 @@ Request get(std::string path, std::string method = "GET") {
 }  // namespace
 
 TEST(Router, BootstrapAnswersEmptyAnnouncementsAndFlags) {
-    Router router;
-    zelvo::handlers::add_client_routes(router);
+    zelvo::App app(":memory:", {});
+    const Router& router = app.router();
     auto res = router.handle(get("/api/v1/client/bootstrap"));
     EXPECT_EQ(res.status, 200);
     EXPECT_EQ(res.content_type, "application/json");
@@ -29,8 +29,8 @@ TEST(Router, BootstrapAnswersEmptyAnnouncementsAndFlags) {
 }
 
 TEST(Router, UnknownPathIs404AndWrongMethodIs405WithErrorShape) {
-    Router router;
-    zelvo::handlers::add_client_routes(router);
+    zelvo::App app(":memory:", {});
+    const Router& router = app.router();
     struct Case {
         const char* method;
         const char* path;

@@ -52,9 +52,11 @@ bool percent_decode(const std::string& in, std::string& out, bool plus_is_space)
     return true;
 }
 
-bool parse_target(const std::string& target, std::string& path, std::map<std::string, std::string>& query) {
+bool parse_target(const std::string& target, std::string& path, std::map<std::string, std::string>& query,
+                  std::string* raw_out) {
     auto qpos = target.find('?');
     std::string raw_path = target.substr(0, qpos);
+    if (raw_out) *raw_out = raw_path;
     if (raw_path.empty() || raw_path.front() != '/') return false;
     if (!percent_decode(raw_path, path, false)) return false;
     query.clear();

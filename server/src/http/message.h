@@ -13,6 +13,7 @@ namespace zelvo::http {
 struct Request {
     std::string method;                          ///< upper case, e.g. "GET"
     std::string path;                            ///< percent-decoded path without the query
+    std::string raw_path;                        ///< the path as sent; empty means same as `path`
     std::map<std::string, std::string> query;    ///< decoded query members
     std::map<std::string, std::string> headers;  ///< names in lower case
     std::string body;
@@ -36,7 +37,9 @@ Response json_response(int status, std::string body);
 Response error_response(int status, const std::string& message);
 
 /// Splits `target` ("/a%20b?x=1") into a decoded path and query; false when malformed.
-bool parse_target(const std::string& target, std::string& path, std::map<std::string, std::string>& query);
+/// `raw_path`, when given, receives the path still encoded (for routing by segment).
+bool parse_target(const std::string& target, std::string& path, std::map<std::string, std::string>& query,
+                  std::string* raw_path = nullptr);
 
 /// Decodes %XX escapes (and '+' as space when `plus_is_space`); false on a bad escape.
 bool percent_decode(const std::string& in, std::string& out, bool plus_is_space);

@@ -43,7 +43,15 @@ bool Router::matches(const std::string& path) const {
 }
 
 Response Router::handle(const Request& request) const {
-    auto parts = split(request.path);
+    // Segments are decoded one by one, so an encoded '/' stays inside its value.
+    auto parts = split(request.raw_path.empty() ? request.path : request.raw_path);
+    if (!request.raw_path.empty())
+        for (auto& part : parts) {
+            std::string decoded;
+            if (!percent_decode(part, decoded, false))
+                return error_response(400, "Некорректный адрес запроса");
+            part = std::move(decoded);
+        }
     bool path_known = false;
     Params params;
     for (const auto& route : routes_) {

@@ -2,7 +2,9 @@
 
 #include <chrono>
 
+#include "http/cors.h"
 #include "net/log.h"
+#include "net/ws_session.h"
 
 namespace zelvo::net {
 
@@ -13,7 +15,7 @@ constexpr std::uint64_t kBodyLimit = 8 * 1024 * 1024;
 http::Request to_plain(const bhttp::request<bhttp::string_body>& req, bool& ok) {
     http::Request out;
     out.method = std::string(req.method_string());
-    ok = http::parse_target(std::string(req.target()), out.path, out.query);
+    ok = http::parse_target(std::string(req.target()), out.path, out.query, &out.raw_path);
     for (const auto& field : req) {
         std::string name(field.name_string());
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -24,8 +26,9 @@ http::Request to_plain(const bhttp::request<bhttp::string_body>& req, bool& ok) 
 }
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files)
-    : stream_(std::move(socket)), router_(router), files_(files) {}
+HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files,
+                         const Realtime& realtime)
+    : stream_(std::move(socket)), router_(router), files_(files), realtime_(realtime) {}
 
 void HttpSession::run() {
     asio::dispatch(stream_.get_executor(),
@@ -46,6 +49,10 @@ bhttp::response<bhttp::string_body> HttpSession::answer(const bhttp::request<bht
     http::Response res;
     if (!ok) {
         res = http::error_response(400, "Некорректный адрес запроса");
+    } else if (plain.path == "/ws") {
+        res = http::error_response(401, "Realtime: недействительный токен (401)");
+    } else if (auto pre = http::preflight(plain)) {
+        res = std::move(*pre);
     } else if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) {
         res = router_.handle(plain);
     } else if (auto file = (plain.method == "GET" || plain.method == "HEAD") ? files_.serve(plain.path)
@@ -55,12 +62,12 @@ bhttp::response<bhttp::string_body> HttpSession::answer(const bhttp::request<bht
         res = http::error_response(404, "Не найдено");
     }
 
+    if (ok) http::add_cors_headers(plain, res);
+
     bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.status), req.version()};
     out.set(bhttp::field::server, "zelvo-server");
     if (!res.content_type.empty()) out.set(bhttp::field::content_type, res.content_type);
     for (const auto& [name, value] : res.headers) out.set(name, value);
-    // The interface may be developed on another origin (hot reload) against this service.
-    out.set(bhttp::field::access_control_allow_origin, "*");
     out.keep_alive(req.keep_alive());
     if (req.method() != bhttp::verb::head) out.body() = std::move(res.body);
     out.prepare_payload();
@@ -75,6 +82,7 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
         return do_close();
     }
     auto req = parser_->release();
+    if (websocket::is_upgrade(req) && upgrade(req)) return;
     auto started = std::chrono::steady_clock::now();
     response_ = std::make_shared<bhttp::response<bhttp::string_body>>(answer(req));
     auto micros =
@@ -89,6 +97,21 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     bool keep_alive = response_->keep_alive();
     bhttp::async_write(stream_, *response_,
                        beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), keep_alive));
+}
+
+bool HttpSession::upgrade(bhttp::request<bhttp::string_body>& req) {
+    std::string path;
+    std::map<std::string, std::string> query;
+    if (!realtime_.hub || !http::parse_target(std::string(req.target()), path, query) || path != "/ws")
+        return false;
+    auto user = realtime_.authenticate(query["token"]);
+    if (!user) {
+        log_event("ws_refused", {{"reason", "token"}});
+        return false;  // answered as a plain request: 401 below
+    }
+    log_event("ws_open", {{"user_id", std::to_string(*user)}});
+    std::make_shared<WsSession>(stream_.release_socket(), *realtime_.hub, *user)->run(std::move(req));
+    return true;
 }
 
 void HttpSession::on_write(bool keep_alive, beast::error_code ec, std::size_t) {

@@ -5,6 +5,7 @@
 #include "http/router.h"
 #include "http/static_files.h"
 #include "net/beast.h"
+#include "net/server.h"
 
 namespace zelvo::net {
 
@@ -12,7 +13,7 @@ namespace zelvo::net {
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
-             const http::StaticFiles& files);
+             const http::StaticFiles& files, const Realtime& realtime);
 
     /// Starts accepting.
     void run();
@@ -27,6 +28,7 @@ private:
     tcp::acceptor acceptor_;
     const http::Router& router_;
     const http::StaticFiles& files_;
+    const Realtime& realtime_;
 };
 
 }  // namespace zelvo::net

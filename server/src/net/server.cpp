@@ -11,19 +11,21 @@
 namespace zelvo::net {
 
 struct Server::Impl {
-    Impl(ServerConfig c, const http::Router& r, const http::StaticFiles& f)
-        : config(std::move(c)), router(r), files(f) {}
+    Impl(ServerConfig c, const http::Router& r, const http::StaticFiles& f, Realtime rt)
+        : config(std::move(c)), router(r), files(f), realtime(std::move(rt)) {}
 
     ServerConfig config;
     const http::Router& router;
     const http::StaticFiles& files;
+    Realtime realtime;
     asio::io_context ioc{1};
     std::shared_ptr<Listener> listener;
     std::optional<asio::signal_set> signals;
 };
 
-Server::Server(ServerConfig config, const http::Router& router, const http::StaticFiles& files)
-    : impl_(std::make_unique<Impl>(std::move(config), router, files)) {}
+Server::Server(ServerConfig config, const http::Router& router, const http::StaticFiles& files,
+               Realtime realtime)
+    : impl_(std::make_unique<Impl>(std::move(config), router, files, std::move(realtime))) {}
 
 Server::~Server() = default;
 
@@ -32,7 +34,7 @@ void Server::start() {
     auto address = asio::ip::make_address(impl_->config.address, ec);
     if (ec) throw std::runtime_error("bad listen address: " + impl_->config.address);
     impl_->listener = std::make_shared<Listener>(impl_->ioc, tcp::endpoint{address, impl_->config.port},
-                                                 impl_->router, impl_->files);
+                                                 impl_->router, impl_->files, impl_->realtime);
     impl_->listener->run();
 }
 

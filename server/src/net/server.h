@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "http/router.h"
 #include "http/static_files.h"
+#include "realtime/hub.h"
 
 namespace zelvo::net {
 
@@ -18,9 +20,16 @@ struct ServerConfig {
     std::uint16_t port = 8787;  ///< 0 picks a free port
 };
 
+/// The realtime endpoint `/ws?token=…`: who a token belongs to, and where connections go.
+struct Realtime {
+    realtime::Hub* hub = nullptr;  ///< nullptr: no realtime endpoint
+    std::function<std::optional<realtime::UserId>(const std::string& token)> authenticate;
+};
+
 class Server {
 public:
-    Server(ServerConfig config, const http::Router& router, const http::StaticFiles& files);
+    Server(ServerConfig config, const http::Router& router, const http::StaticFiles& files,
+           Realtime realtime = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;

@@ -1,0 +1,29 @@
+#pragma once
+// Secrets: random tokens and codes, their one-way hashes for storage, password hashes.
+
+#include <string>
+
+namespace zelvo::auth {
+
+/// Call once before any other function here; throws when libsodium cannot start.
+void init_crypto();
+
+/// `bytes` random bytes as URL-safe Base64 without padding.
+std::string random_token(std::size_t bytes = 32);
+
+/// `digits` random decimal digits (uniform), e.g. a six-digit e-mail code.
+std::string random_digits(int digits);
+
+/// Hex BLAKE2b-256 of a token or code: what the store keeps instead of the secret.
+std::string hash_secret(const std::string& secret);
+
+/// Password hashing cost: `interactive` for the service, `minimal` for tests.
+enum class PasswordCost { interactive, minimal };
+
+/// An argon2id hash string (salt and parameters inside).
+std::string hash_password(const std::string& password, PasswordCost cost);
+
+/// True when `password` matches `hash` (constant-time comparison inside).
+bool verify_password(const std::string& hash, const std::string& password);
+
+}  // namespace zelvo::auth

@@ -1,0 +1,132 @@
+#include "handlers/api.h"
+
+#include <unordered_set>
+
+#include "net/log.h"
+
+namespace zelvo::handlers {
+
+void Context::publish(const std::vector<Id>& users, const std::string& op, const json& d) const {
+    if (users.empty()) return;
+    hub.deliver(users, realtime::make_event(op, d.dump(-1, ' ', false, json::error_handler_t::replace)));
+}
+
+std::vector<Id> Context::presence_audience(Id user) const {
+    std::vector<Id> out = store.friend_ids(user);
+    auto co = store.co_member_ids(user);
+    out.insert(out.end(), co.begin(), co.end());
+    out.push_back(user);
+    return out;
+}
+
+Id Call::id(const char* name, const char* not_found) const {
+    auto it = params.find(name);
+    auto parsed = it == params.end() ? std::nullopt : store::parse_id(it->second);
+    if (!parsed) fail(404, not_found);
+    return *parsed;
+}
+
+http::Response ok(const json& body) {
+    return http::json_response(200, body.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+http::Response no_content() {
+    http::Response r;
+    r.status = 204;
+    return r;
+}
+
+std::optional<store::AccessInfo> authenticate(Context& ctx, const std::string& token) {
+    if (token.empty() || token.size() > 200) return std::nullopt;
+    return ctx.store.find_access(auth::hash_secret(token), ctx.now_ms());
+}
+
+namespace {
+bool has_body(const std::string& method) {
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+}  // namespace
+
+void route(http::Router& router, Context& ctx, const std::string& method, const std::string& pattern,
+           Auth auth, Handler handler) {
+    router.add(method, "/api/v1" + pattern,
+               [&ctx, auth, method, pattern, handler = std::move(handler)](const http::Request& request,
+                                                                           const http::Params& params) {
+                   Call call{request, params, 0, 0, json::object()};
+                   try {
+                       if (auth == Auth::bearer) {
+                           std::string header = request.header("authorization");
+                           const std::string prefix = "Bearer ";
+                           if (header.compare(0, prefix.size(), prefix) != 0)
+                               return http::error_response(401, "Требуется авторизация (401)");
+                           auto who = authenticate(ctx, header.substr(prefix.size()));
+                           if (!who) return http::error_response(401, "Сессия истекла, войдите снова (401)");
+                           call.user = who->user_id;
+                           call.session = who->session_id;
+                       }
+                       if (has_body(method) && !trim(request.body).empty()) {
+                           call.body = json::parse(request.body);
+                           if (!call.body.is_object())
+                               return http::error_response(400, "Тело запроса должно быть JSON-объектом");
+                       }
+                       return handler(call);
+                   } catch (const ApiError& e) {
+                       return http::error_response(e.status, e.message);
+                   } catch (const json::parse_error&) {
+                       return http::error_response(400, "Некорректный JSON в теле запроса");
+                   } catch (const json::exception&) {
+                       return http::error_response(400, "Некорректные данные запроса");
+                   } catch (const std::exception& e) {
+                       log_event("handler_failed", {{"route", method + " " + pattern}, {"error", e.what()}});
+                       return http::error_response(500, "Внутренняя ошибка сервера");
+                   }
+               });
+}
+
+std::size_t char_count(const std::string& utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+std::string trim(const std::string& s) {
+    auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string text(const json& body, const char* key, std::size_t max_chars) {
+    if (!body.contains(key) || body[key].is_null()) fail(400, std::string("Не указано поле ") + key);
+    if (!body[key].is_string()) fail(400, std::string("Поле ") + key + " должно быть строкой");
+    auto value = body[key].get<std::string>();
+    if (char_count(value) > max_chars)
+        fail(400, std::string("Поле ") + key + " длиннее " + std::to_string(max_chars) + " символов");
+    return value;
+}
+
+std::optional<std::string> nullable_text(const json& body, const char* key, std::size_t max_chars,
+                                         std::optional<std::string> fallback) {
+    if (!body.contains(key)) return fallback;
+    if (body[key].is_null()) return std::nullopt;
+    return text(body, key, max_chars);
+}
+
+bool boolean(const json& body, const char* key) {
+    if (!body.contains(key)) fail(400, std::string("Не указано поле ") + key);
+    if (!body[key].is_boolean()) fail(400, std::string("Поле ") + key + " должно быть true или false");
+    return body[key].get<bool>();
+}
+
+std::int64_t integer(const json& body, const char* key, std::int64_t min, std::int64_t max) {
+    if (!body.contains(key)) fail(400, std::string("Не указано поле ") + key);
+    const auto& v = body[key];
+    if (!v.is_number_integer()) fail(400, std::string("Поле ") + key + " должно быть целым числом");
+    auto n = v.get<std::int64_t>();
+    if (n < min || n > max)
+        fail(400, std::string("Поле ") + key + " должно быть от " + std::to_string(min) + " до " +
+                      std::to_string(max));
+    return n;
+}
+
+}  // namespace zelvo::handlers

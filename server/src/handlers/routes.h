@@ -1,0 +1,20 @@
+#pragma once
+// Registration of every API route, one function per resource file.
+
+#include "handlers/api.h"
+
+namespace zelvo::handlers {
+
+void add_auth_routes(http::Router& router, Context& ctx);
+void add_user_routes(http::Router& router, Context& ctx);
+void add_friend_routes(http::Router& router, Context& ctx);
+void add_dm_routes(http::Router& router, Context& ctx);
+void add_server_routes(http::Router& router, Context& ctx);
+void add_channel_routes(http::Router& router, Context& ctx);
+void add_message_routes(http::Router& router, Context& ctx);
+void add_client_routes(http::Router& router, Context& ctx);
+
+/// All of the above.
+void add_api_routes(http::Router& router, Context& ctx);
+
+}  // namespace zelvo::handlers

@@ -1,0 +1,118 @@
+#pragma once
+// A whole service in memory, called through its router as the network layer would,
+// with a clock the test moves and fake realtime connections that record their frames.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app.h"
+
+namespace zelvo::testing {
+
+using nlohmann::json;
+
+struct Answer {
+    int status = 0;
+    json body;
+};
+
+/// A realtime connection that keeps what it is sent, decoded.
+class Recorder : public realtime::Connection {
+public:
+    void send(realtime::Frame frame) override { frames.push_back(json::parse(*frame)); }
+    /// The `op`s received, in order.
+    std::vector<std::string> ops() const {
+        std::vector<std::string> out;
+        for (const auto& f : frames) out.push_back(f["op"]);
+        return out;
+    }
+    std::vector<json> frames;
+};
+
+struct Account {
+    std::string id, access, refresh, username;
+};
+
+class ApiTest : public ::testing::Test {
+public:
+    ApiTest() : ApiTest(":memory:", {}) {}
+    ApiTest(const std::string& db, handlers::Config config) {
+        auth::init_crypto();
+        config.dev = true;
+        config.password_cost = auth::PasswordCost::minimal;
+        app = std::make_unique<App>(db, config);
+        app->context().now_ms = [this] { return now; };
+    }
+
+    Answer call(const std::string& method, const std::string& target, const json& body = nullptr,
+                const std::string& token = {}) {
+        http::Request r;
+        r.method = method;
+        EXPECT_TRUE(http::parse_target(target, r.path, r.query, &r.raw_path)) << target;
+        if (!body.is_null()) r.body = body.dump();
+        if (!token.empty()) r.headers["authorization"] = "Bearer " + token;
+        auto res = app->router().handle(r);
+        Answer a{res.status, res.body.empty() ? json() : json::parse(res.body)};
+        return a;
+    }
+    Answer get(const std::string& target, const std::string& token = {}) {
+        return call("GET", target, nullptr, token);
+    }
+
+    /// Registers, verifies with the development code and returns the signed-in account.
+    Account signup(const std::string& name) {
+        std::string email = name + "@example.test";
+        auto reg = call(
+            "POST", "/api/v1/auth/register",
+            {{"username", name}, {"email", email}, {"password", "password-1"}, {"accepted_terms", true}});
+        EXPECT_EQ(reg.status, 200) << reg.body;
+        auto pair = call("POST", "/api/v1/auth/email/verify",
+                         {{"email", email}, {"code", reg.body["dev_verification_code"]}});
+        EXPECT_EQ(pair.status, 200) << pair.body;
+        Account a{"", pair.body["access_token"], pair.body["refresh_token"], name};
+        a.id = get("/api/v1/users/@me", a.access).body["id"];
+        return a;
+    }
+
+    /// Creates a server owned by `owner`; returns {server id, first channel id}.
+    std::pair<std::string, std::string> make_server(const Account& owner, const std::string& name = "Клуб") {
+        auto s = call("POST", "/api/v1/servers", {{"name", name}}, owner.access);
+        EXPECT_EQ(s.status, 200) << s.body;
+        std::string id = s.body["id"];
+        auto channels = get("/api/v1/servers/" + id + "/channels", owner.access);
+        return {id, channels.body[0]["id"]};
+    }
+
+    void join(const Account& who, const std::string& server, const Account& owner) {
+        auto invite = call("POST", "/api/v1/servers/" + server + "/invites", json::object(), owner.access);
+        auto joined = call("POST", "/api/v1/invites/" + invite.body["code"].get<std::string>() + "/join",
+                           nullptr, who.access);
+        EXPECT_EQ(joined.status, 200) << joined.body;
+    }
+
+    Answer post_message(const Account& who, const std::string& channel, const std::string& content) {
+        return call("POST", "/api/v1/channels/" + channel + "/messages",
+                    {{"content", content},
+                     {"client_nonce", "6f1c2b1e-1111-4222-8333-444455556666"},
+                     {"reply_to_message_id", nullptr},
+                     {"attachments", json::array()}},
+                    who.access);
+    }
+
+    /// A fake realtime connection for `who`.
+    std::shared_ptr<Recorder> connect(const Account& who) {
+        auto r = std::make_shared<Recorder>();
+        app->hub().join(std::stoll(who.id), r);
+        return r;
+    }
+
+    std::int64_t now = 1'800'000'000'000;
+    std::unique_ptr<App> app;
+};
+
+}  // namespace zelvo::testing
