@@ -1,0 +1,108 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import type { Channel, Server, User } from "../../api/records";
+import { mainViewStore } from "../../state/mainView";
+import { useClientStore } from "../../state/store";
+import { App } from "../../App";
+
+const initial = useClientStore.getState();
+afterEach(() => {
+  useClientStore.setState(initial, true);
+  mainViewStore.setState({ notice: null, profileLoading: false, profileLoadError: null });
+});
+
+function signIn(change: Partial<typeof initial> = {}) {
+  useClientStore.setState({
+    session: { accessToken: "a", refreshToken: "r" },
+    user: { id: "u1", username: "anna", discriminator: "0042" } as User,
+    servers: [{ id: "s1", name: "Орбита" } as Server],
+    activeServerId: "s1",
+    channels: [
+      { id: "cat", name: "Общее", channel_type: "category" },
+      { id: "t1", name: "общий", channel_type: "text" },
+    ] as Channel[],
+    ...change,
+  });
+  mainViewStore.setState({ profileLoading: false });
+  return render(<App />);
+}
+
+describe("main window", () => {
+  it("lays out rail, channel panel, handles, chat and right panel in a server", () => {
+    const { container } = signIn({ activeChannelId: "t1" });
+    const grid = container.querySelector(".main-window") as HTMLElement;
+    expect(grid.style.gridTemplateColumns).toBe("86px 288px 6px minmax(360px, 1fr) 6px 320px");
+    expect(screen.getByRole("separator", { name: "Изменить ширину списка каналов" })).toBeTruthy();
+    expect(screen.getByRole("separator", { name: "Изменить ширину правой панели" })).toBeTruthy();
+    expect(screen.getByRole("heading", { level: 2, name: "общий" })).toBeTruthy();
+    expect(screen.getByText("Участников нет")).toBeTruthy();
+  });
+
+  it("reads «Канал не выбран» without an active channel and shows the notice line", () => {
+    mainViewStore.setState({ notice: "HTTP 502" });
+    signIn({ activeChannelId: null });
+    expect(screen.getByRole("heading", { name: "Канал не выбран" })).toBeTruthy();
+    expect(screen.getByText("HTTP 502")).toBeTruthy();
+  });
+
+  it("keeps only the rail and one column at home, and the home button leads there", async () => {
+    const { container } = signIn();
+    await userEvent.click(screen.getByRole("button", { name: "Домой" }));
+    const grid = container.querySelector(".main-window") as HTMLElement;
+    expect(grid.style.gridTemplateColumns).toBe("86px minmax(0, 1fr)");
+    expect(screen.queryByRole("separator")).toBeNull();
+    await userEvent.click(screen.getByRole("button", { name: "Орбита" }));
+    expect(useClientStore.getState().activeZone).toBe("server");
+  });
+
+  it("opens settings over the server layout and closes them by the dimming layer", async () => {
+    signIn();
+    await userEvent.click(screen.getByRole("button", { name: "Настройки" }));
+    const panel = screen.getByRole("dialog", { name: "Настройки" });
+    fireEvent.mouseDown(panel);
+    expect(useClientStore.getState().activeZone).toBe("settings");
+    fireEvent.mouseDown(panel.parentElement!);
+    expect(useClientStore.getState().activeZone).toBe("server");
+  });
+
+  it("widens the channel panel by dragging its handle, within its bounds", () => {
+    const { container } = signIn();
+    const handle = screen.getByRole("separator", { name: "Изменить ширину списка каналов" });
+    fireEvent.pointerDown(handle, { button: 0, clientX: 374 });
+    fireEvent.pointerMove(window, { clientX: 384 });
+    const grid = container.querySelector(".main-window") as HTMLElement;
+    expect(grid.style.gridTemplateColumns.split(" ")[1]).toBe("298px");
+    fireEvent.pointerMove(window, { clientX: 600 });
+    expect(grid.style.gridTemplateColumns.split(" ")[1]).toBe("300px");
+    fireEvent.pointerUp(window);
+    fireEvent.pointerMove(window, { clientX: 100 });
+    expect(grid.style.gridTemplateColumns.split(" ")[1]).toBe("300px");
+    expect(localStorage.getItem("zelvo_channel_panel_width")).toBe("300");
+  });
+});
+
+describe("screens", () => {
+  it("shows the welcome screen to a user without servers, and home after its action", async () => {
+    signIn({ servers: [], activeServerId: null });
+    expect(screen.getByText("anna#0042")).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: /Перейти в личные сообщения/ }));
+    expect(screen.getByRole("heading", { name: "Друзья" })).toBeTruthy();
+    await userEvent.click(screen.getByRole("button", { name: "Домой" }));
+    expect(screen.getByRole("heading", { name: "Друзья" })).toBeTruthy();
+  });
+
+  it("shows the loading screen while the profile loads, and its error with the two buttons", () => {
+    signIn();
+    act(() => mainViewStore.setState({ profileLoading: true }));
+    expect(screen.getByText("Загружаем ваш Зельво...")).toBeTruthy();
+    expect(screen.queryByRole("button")).toBeNull();
+    act(() => {
+      mainViewStore.setState({ profileLoading: false, profileLoadError: "Failed to fetch" });
+      useClientStore.setState({ user: null });
+    });
+    expect(screen.getByRole("alert").textContent).toBe("Failed to fetch");
+    expect(screen.getByRole("button", { name: "Повторить" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Выйти" })).toBeTruthy();
+  });
+});
