@@ -4,6 +4,7 @@
  */
 import { useMemo } from "react";
 import type { MentionCount } from "../../api/records";
+import { frameHooks } from "../../state/startup/hooks";
 import { clientStore, useClientStore } from "../../state/store";
 import {
   markActiveChannelRead,
@@ -29,6 +30,9 @@ export const markActiveUnread = (): void => markActiveChannelUnread(readMarkDeps
 
 /** A channel was selected, or its notification clicked: it is no longer unread. */
 export const forgetUnread = (channelId: string): void => unreadChannels.remove(channelId);
+
+// Selecting a channel in the list (or the quick switcher) takes it off the unread list.
+frameHooks.channelSelected.add(forgetUnread);
 
 /** What a channel row shows at its right end, and whether its name is bold. */
 export function useChannelMarks(channelId: string): { count: number; unread: boolean } {

@@ -10,6 +10,7 @@ import { sessionLifecycle } from "../session";
 import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
 import { followToken } from "./followToken";
 import { suppressNativeContextMenu } from "./nativeContextMenu";
+import { startMainViewRealtime } from "../realtime/mainViewRealtime";
 
 /** One thing that starts with the main view; it returns how to stop it, if it runs on. */
 export interface StartTask {
@@ -38,6 +39,7 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
       start: () => followToken(clientStore, (token) => void runFriendsStep(loading, token)),
     },
     { name: "server and channel steps", start: () => followSelection(loading) },
+    { name: "realtime connection and network state", start: startMainViewRealtime },
     // Client bootstrap, support ticket, update check, network state, typing sweep,
     // mute sweep and game detection join here as their features land.
     {

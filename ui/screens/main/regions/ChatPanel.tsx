@@ -1,6 +1,7 @@
 import { Hash, Volume2 } from "lucide-react";
 import { useClientStore } from "../../../state/store";
 import { useMainView } from "../../../state/mainView";
+import { ConnectionDot } from "../../../state/realtime/ConnectionDot";
 
 export const NO_CHANNEL = "Канал не выбран";
 
@@ -30,6 +31,7 @@ export function ChatPanel() {
         ) : (
           <h2 className="chat-header__empty">{NO_CHANNEL}</h2>
         )}
+        <ConnectionDot />
       </header>
       {notice && (
         <p className="chat-notice notice" role="status">

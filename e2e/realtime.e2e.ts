@@ -1,0 +1,245 @@
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { launchBrowser } from "./browser";
+import { startService, type RunningService } from "./service";
+
+/** A signed-in account of the service under test. */
+interface Account {
+  id: string;
+  email: string;
+  accessToken: string;
+  refreshToken: string;
+}
+
+interface Community {
+  owner: Account;
+  member: Account;
+  serverId: string;
+  general: string;
+  second: string;
+}
+
+async function call<T>(base: string, method: string, path: string, token?: string, body?: unknown) {
+  const res = await fetch(`${base}/api/v1${path}`, {
+    method,
+    headers: {
+      "Content-Type": "application/json",
+      ...(token ? { Authorization: `Bearer ${token}` } : {}),
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+  return (text ? JSON.parse(text) : undefined) as T;
+}
+
+let accounts = 0;
+
+/** Registers and confirms a new account with the development code; returns its tokens. */
+async function newAccount(base: string, name: string): Promise<Account> {
+  accounts += 1;
+  const email = `${name}.${Date.now()}.${accounts}@example.test`;
+  const password = "пароль-надёжный-1";
+  const registered = await call<{ dev_verification_code: string }>(
+    base,
+    "POST",
+    "/auth/register",
+    undefined,
+    {
+      username: name,
+      email,
+      password,
+      accepted_terms: true,
+    },
+  );
+  const pair = await call<{ access_token: string; refresh_token: string }>(
+    base,
+    "POST",
+    "/auth/email/verify",
+    undefined,
+    { email, code: registered.dev_verification_code },
+  );
+  const me = await call<{ id: string }>(base, "GET", "/users/@me", pair.access_token);
+  return { id: me.id, email, accessToken: pair.access_token, refreshToken: pair.refresh_token };
+}
+
+/** Two users of one server with two text channels. */
+async function community(base: string): Promise<Community> {
+  const owner = await newAccount(base, "alice");
+  const member = await newAccount(base, "bob");
+  const server = await call<{ id: string }>(base, "POST", "/servers", owner.accessToken, {
+    name: "Клуб",
+  });
+  const channels = await call<{ id: string; channel_type: string }[]>(
+    base,
+    "GET",
+    `/servers/${server.id}/channels`,
+    owner.accessToken,
+  );
+  const general = channels.find((c) => c.channel_type === "text");
+  if (!general) throw new Error("a new server has no text channel");
+  const second = await call<{ id: string }>(
+    base,
+    "POST",
+    `/servers/${server.id}/channels`,
+    owner.accessToken,
+    {
+      name: "второй",
+      channel_type: "text",
+    },
+  );
+  const invite = await call<{ code: string }>(
+    base,
+    "POST",
+    `/servers/${server.id}/invites`,
+    owner.accessToken,
+    {},
+  );
+  await call(base, "POST", `/invites/${encodeURIComponent(invite.code)}/join`, member.accessToken);
+  return { owner, member, serverId: server.id, general: general.id, second: second.id };
+}
+
+function post(base: string, from: Account, channelId: string, content: string) {
+  return call(base, "POST", `/channels/${channelId}/messages`, from.accessToken, {
+    content,
+    client_nonce: crypto.randomUUID(),
+  });
+}
+
+interface Client {
+  context: BrowserContext;
+  page: Page;
+  /** How many realtime sockets the page has opened. */
+  sockets(): number;
+  consoleLines: string[];
+}
+
+/** Opens the interface signed in as `account` with the given server and channel active. */
+async function openClient(
+  browser: Browser,
+  base: string,
+  account: Account,
+  serverId: string,
+  channelId: string,
+): Promise<Client> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const consoleLines: string[] = [];
+  let sockets = 0;
+  page.on("console", (message) => consoleLines.push(message.text()));
+  page.on("websocket", (socket) => {
+    if (!socket.url().includes("/ws?token=")) return;
+    sockets += 1;
+  });
+  await page.goto(base);
+  await page.evaluate(
+    ({ session, serverId, channelId }) => {
+      localStorage.setItem("zelvo_session", JSON.stringify(session));
+      localStorage.setItem("zelvo_active_server_id", serverId);
+      localStorage.setItem("zelvo_active_channel_id", channelId);
+    },
+    {
+      session: { accessToken: account.accessToken, refreshToken: account.refreshToken },
+      serverId,
+      channelId,
+    },
+  );
+  await page.reload();
+  return { context, page, sockets: () => sockets, consoleLines };
+}
+
+const unreadIds = (page: Page) =>
+  page.evaluate(
+    () => JSON.parse(localStorage.getItem("zelvo_unread_channels") ?? "[]") as string[],
+  );
+
+/** The channel row's button in the channel list. */
+const channelRow = (page: Page, name: string) =>
+  page.getByRole("list", { name: "Каналы" }).getByRole("button", { name: new RegExp(`^${name}`) });
+
+describe("realtime between two signed-in users", () => {
+  let browser: Browser;
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it("shows a message live in the open channel and marks another channel unread", async () => {
+    const base = inject("serviceUrl");
+    const c = await community(base);
+    const bob = await openClient(browser, base, c.member, c.serverId, c.general);
+    const { page } = bob;
+    await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+
+    await post(base, c.owner, c.general, "Привет всем");
+    const messages = page.getByRole("list", { name: "общий" });
+    await messages.getByText("Привет всем").waitFor();
+    expect(await page.locator(".unread-mark, .rail-unread-dot").count()).toBe(0);
+
+    await post(base, c.owner, c.second, "Загляни во второй");
+    await channelRow(page, "второй").locator(".unread-mark").waitFor();
+    await expect.poll(() => unreadIds(page)).toEqual([c.second]);
+    expect(await channelRow(page, "второй").locator(".channel-name-unread").count()).toBe(1);
+    expect(
+      await page.getByRole("button", { name: "Клуб" }).locator(".rail-unread-dot").count(),
+    ).toBe(1);
+    expect(await messages.getByText("Загляни во второй").count()).toBe(0);
+
+    // Opening the channel takes the marks away.
+    await channelRow(page, "второй").click();
+    await expect.poll(() => page.locator(".unread-mark, .rail-unread-dot").count()).toBe(0);
+    await expect.poll(() => unreadIds(page)).toEqual([]);
+
+    // Each attempt (one more after the token refresh at start) is logged with the token
+    // masked, and the token is never logged.
+    const connecting = bob.consoleLines.filter((l) => l.startsWith("[realtime] connecting to"));
+    expect(connecting.length).toBeGreaterThan(0);
+    for (const line of connecting) expect(line).toMatch(/\/ws\?token=\*\*\*$/);
+    for (const line of bob.consoleLines) {
+      expect(line).not.toContain(c.member.accessToken);
+      expect(line).not.toContain(encodeURIComponent(c.member.accessToken));
+    }
+    await bob.context.close();
+  });
+
+  describe("when the service goes away", () => {
+    let service: RunningService;
+    beforeAll(async () => {
+      service = await startService();
+    });
+    afterAll(async () => {
+      await service?.stop();
+    });
+
+    it("shows the offline dot and reconnects by itself when it is back, without a reload", async () => {
+      const c = await community(service.url);
+      const bob = await openClient(browser, service.url, c.member, c.serverId, c.general);
+      const { page } = bob;
+      await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+      await page.evaluate(
+        () => ((window as unknown as { sameDocument: boolean }).sameDocument = true),
+      );
+
+      await service.kill();
+      await page.getByRole("img", { name: "Нет realtime", exact: true }).waitFor();
+      await page
+        .getByRole("status")
+        .filter({ hasText: "Realtime-соединение недоступно" })
+        .waitFor();
+
+      await service.restart();
+      await page.getByRole("img", { name: "Realtime", exact: true }).waitFor({ timeout: 20_000 });
+      expect(await page.getByText("Realtime-соединение недоступно").count()).toBe(0);
+      expect(bob.sockets()).toBeGreaterThan(1);
+
+      await post(service.url, c.owner, c.general, "Снова на связи");
+      await page.getByRole("list", { name: "общий" }).getByText("Снова на связи").waitFor();
+      expect(
+        await page.evaluate(() => (window as unknown as { sameDocument?: boolean }).sameDocument),
+      ).toBe(true);
+      await bob.context.close();
+    });
+  });
+});
