@@ -12,10 +12,8 @@ import {
   Trash2,
 } from "lucide-react";
 import type { Channel, Role } from "../api/records";
-import { mentionCountFor } from "../messaging/unread/mentions";
 import { ChannelUnreadMark, UNREAD_NAME_CLASS } from "../messaging/unread/UnreadMarks";
-import { forgetUnread } from "../messaging/unread/tracking";
-import { useUnreadChannels } from "../messaging/unread/unreadList";
+import { useChannelMarks } from "../messaging/unread/tracking";
 import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
@@ -62,11 +60,122 @@ function RowAction({
   );
 }
 
-/** Makes a channel the one shown; categories cannot be shown. */
+/** Makes a channel the one shown (it leaves the unread list); categories cannot be shown. */
 export function selectChannel(channel: Pick<Channel, "id" | "channel_type">): void {
   if (channel.channel_type === "category") return;
   navigation.selectChannel(channel);
-  forgetUnread(channel.id);
+}
+
+interface ChannelRowProps {
+  channel: Channel;
+  active: boolean;
+  dragging: boolean;
+  muted: boolean;
+  below: ReactNode;
+  onDragStart: () => void;
+  onDragEnd: () => void;
+  onDrop: () => void;
+  onDialog: (kind: "rename" | "slowmode" | "restrict") => void;
+  actions: ServerActions;
+}
+
+/** One row: select button with name and marks, and the actions shown under the pointer. */
+function ChannelRow({
+  channel,
+  active,
+  dragging,
+  muted,
+  below,
+  onDragStart,
+  onDragEnd,
+  onDrop,
+  onDialog,
+  actions,
+}: ChannelRowProps) {
+  const { count, unread } = useChannelMarks(channel.id);
+  const isCategory = channel.channel_type === "category";
+  const classes = [
+    "channel-row",
+    isCategory && "is-category",
+    active && "is-active",
+    unread && "is-unread",
+    dragging && "is-dragging",
+    muted && "is-muted",
+  ];
+  return (
+    <li
+      className={classes.filter(Boolean).join(" ")}
+      draggable
+      onDragStart={(event) => {
+        event.dataTransfer.effectAllowed = "move";
+        event.dataTransfer.setData("text/plain", channel.id);
+        onDragStart();
+      }}
+      onDragEnd={onDragEnd}
+      onDragOver={(event) => event.preventDefault()}
+      onDrop={(event) => {
+        event.preventDefault();
+        onDrop();
+      }}
+    >
+      <div className="channel-row__line">
+        <button
+          type="button"
+          className="channel-row__select"
+          disabled={isCategory}
+          aria-current={active ? "true" : undefined}
+          onClick={() => selectChannel(channel)}
+        >
+          <ChannelIcon type={channel.channel_type} />
+          <span
+            className={unread ? `channel-row__name ${UNREAD_NAME_CLASS}` : "channel-row__name"}
+            title={channel.name}
+          >
+            {shortChannelName(channel.name)}
+          </span>
+          <ChannelUnreadMark count={count} unread={unread} />
+        </button>
+        <div className="channel-row__actions">
+          <RowAction title="Переименовать" onClick={() => onDialog("rename")}>
+            <Pencil size={14} aria-hidden="true" />
+          </RowAction>
+          {!isCategory && (
+            <>
+              <RowAction title="Slow mode" onClick={() => onDialog("slowmode")}>
+                <Clock size={14} aria-hidden="true" />
+              </RowAction>
+              {channel.allowed_role_id ? (
+                <RowAction
+                  title="Сделать публичным"
+                  onClick={() => void actions.makePublic(channel)}
+                >
+                  <LockOpen size={14} aria-hidden="true" />
+                </RowAction>
+              ) : (
+                <RowAction title="Ограничить ролью" onClick={() => onDialog("restrict")}>
+                  <Lock size={14} aria-hidden="true" />
+                </RowAction>
+              )}
+              <RowAction
+                title={channel.is_nsfw ? "Убрать NSFW" : "Пометить NSFW"}
+                onClick={() => void actions.toggleNsfw(channel)}
+              >
+                {channel.is_nsfw ? (
+                  <EyeOff size={14} aria-hidden="true" />
+                ) : (
+                  <ShieldAlert size={14} aria-hidden="true" />
+                )}
+              </RowAction>
+            </>
+          )}
+          <RowAction title="Удалить" danger onClick={() => void actions.deleteChannel(channel)}>
+            <Trash2 size={14} aria-hidden="true" />
+          </RowAction>
+        </div>
+      </div>
+      {below}
+    </li>
+  );
 }
 
 /**
@@ -81,8 +190,6 @@ export function ChannelList({
 }: ChannelListExtras & { roles: readonly Role[]; actions?: ServerActions }) {
   const channels = useClientStore((s) => s.channels);
   const activeChannelId = useClientStore((s) => s.activeChannelId);
-  const mentionCounts = useClientStore((s) => s.mentionCounts);
-  const unread = useUnreadChannels();
   const [draggedId, setDraggedId] = useState<string | null>(null);
   const [dialog, setDialog] = useState<RowDialog>(null);
   const close = () => setDialog(null);
@@ -90,114 +197,25 @@ export function ChannelList({
   return (
     <>
       <ul className="channel-list" aria-label="Каналы">
-        {channels.map((channel) => {
-          const isCategory = channel.channel_type === "category";
-          const isUnread = unread.includes(channel.id);
-          const classes = [
-            "channel-row",
-            isCategory && "is-category",
-            channel.id === activeChannelId && "is-active",
-            isUnread && "is-unread",
-            channel.id === draggedId && "is-dragging",
-            isMuted?.(channel.id) && "is-muted",
-          ];
-          return (
-            <li
-              key={channel.id}
-              className={classes.filter(Boolean).join(" ")}
-              data-channel-id={channel.id}
-              draggable
-              onDragStart={(event) => {
-                event.dataTransfer.effectAllowed = "move";
-                event.dataTransfer.setData("text/plain", channel.id);
-                setDraggedId(channel.id);
-              }}
-              onDragEnd={() => setDraggedId(null)}
-              onDragOver={(event) => event.preventDefault()}
-              onDrop={(event) => {
-                event.preventDefault();
-                const dragged = draggedId;
-                setDraggedId(null);
-                void actions.reorder(dragged, channel.id);
-              }}
-            >
-              <div className="channel-row__line">
-                <button
-                  type="button"
-                  className="channel-row__select"
-                  disabled={isCategory}
-                  aria-current={channel.id === activeChannelId ? "true" : undefined}
-                  onClick={() => selectChannel(channel)}
-                >
-                  <ChannelIcon type={channel.channel_type} />
-                  <span
-                    className={
-                      isUnread ? `channel-row__name ${UNREAD_NAME_CLASS}` : "channel-row__name"
-                    }
-                    title={channel.name}
-                  >
-                    {shortChannelName(channel.name)}
-                  </span>
-                  <ChannelUnreadMark
-                    count={mentionCountFor(mentionCounts, channel.id)}
-                    unread={isUnread}
-                  />
-                </button>
-                <div className="channel-row__actions">
-                  <RowAction
-                    title="Переименовать"
-                    onClick={() => setDialog({ kind: "rename", channel })}
-                  >
-                    <Pencil size={14} aria-hidden="true" />
-                  </RowAction>
-                  {!isCategory && (
-                    <>
-                      <RowAction
-                        title="Slow mode"
-                        onClick={() => setDialog({ kind: "slowmode", channel })}
-                      >
-                        <Clock size={14} aria-hidden="true" />
-                      </RowAction>
-                      {channel.allowed_role_id ? (
-                        <RowAction
-                          title="Сделать публичным"
-                          onClick={() => void actions.makePublic(channel)}
-                        >
-                          <LockOpen size={14} aria-hidden="true" />
-                        </RowAction>
-                      ) : (
-                        <RowAction
-                          title="Ограничить ролью"
-                          onClick={() => setDialog({ kind: "restrict", channel })}
-                        >
-                          <Lock size={14} aria-hidden="true" />
-                        </RowAction>
-                      )}
-                      <RowAction
-                        title={channel.is_nsfw ? "Убрать NSFW" : "Пометить NSFW"}
-                        onClick={() => void actions.toggleNsfw(channel)}
-                      >
-                        {channel.is_nsfw ? (
-                          <EyeOff size={14} aria-hidden="true" />
-                        ) : (
-                          <ShieldAlert size={14} aria-hidden="true" />
-                        )}
-                      </RowAction>
-                    </>
-                  )}
-                  <RowAction
-                    title="Удалить"
-                    danger
-                    onClick={() => void actions.deleteChannel(channel)}
-                  >
-                    <Trash2 size={14} aria-hidden="true" />
-                  </RowAction>
-                </div>
-              </div>
-              {renderBelow?.(channel)}
-            </li>
-          );
-        })}
+        {channels.map((channel) => (
+          <ChannelRow
+            key={channel.id}
+            channel={channel}
+            active={channel.id === activeChannelId}
+            dragging={channel.id === draggedId}
+            muted={isMuted?.(channel.id) ?? false}
+            below={renderBelow?.(channel)}
+            onDragStart={() => setDraggedId(channel.id)}
+            onDragEnd={() => setDraggedId(null)}
+            onDrop={() => {
+              const dragged = draggedId;
+              setDraggedId(null);
+              void actions.reorder(dragged, channel.id);
+            }}
+            onDialog={(kind) => setDialog({ kind, channel })}
+            actions={actions}
+          />
+        ))}
       </ul>
       {dialog?.kind === "rename" && (
         <RenameChannelDialog channel={dialog.channel} onClose={close} actions={actions} />

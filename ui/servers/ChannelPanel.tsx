@@ -8,7 +8,7 @@ import { ChannelCreateDialog } from "./ChannelDialogs";
 import { ChannelList, type ChannelListExtras } from "./ChannelList";
 import { imageUrl } from "./safeUrl";
 import { ServerProfileDialog } from "./ServerDialogs";
-import "./channel-panel.css";
+import "./server-panel.css";
 
 function ToolButton({
   title,
@@ -22,7 +22,7 @@ function ToolButton({
   return (
     <button
       type="button"
-      className="channel-panel__tool"
+      className="server-panel__tool"
       title={title}
       aria-label={title}
       onClick={onClick}
@@ -50,19 +50,17 @@ export function ChannelPanel({
   const banner = imageUrl(server?.banner_url);
 
   return (
-    <div className="channel-panel">
+    <div className="server-panel">
       <header
-        className={banner ? "channel-panel__header has-banner" : "channel-panel__header"}
+        className={banner ? "server-panel__header has-banner" : "server-panel__header"}
         style={banner ? { backgroundImage: `url("${banner}")` } : undefined}
       >
-        <div className="channel-panel__header-text">
-          <span className="channel-panel__caption">Сервер</span>
-          <h2 className="channel-panel__server-name">{server?.name ?? "Нет сервера"}</h2>
-          {server?.description && (
-            <p className="channel-panel__description">{server.description}</p>
-          )}
+        <div className="server-panel__header-text">
+          <span className="server-panel__caption">Сервер</span>
+          <h2 className="server-panel__server-name">{server?.name ?? "Нет сервера"}</h2>
+          {server?.description && <p className="server-panel__description">{server.description}</p>}
         </div>
-        <div className="channel-panel__header-actions">
+        <div className="server-panel__header-actions">
           <ToolButton title="Профиль сервера" onClick={() => server && setEditingServer(true)}>
             <Settings size={16} aria-hidden="true" />
           </ToolButton>
@@ -71,7 +69,7 @@ export function ChannelPanel({
           </ToolButton>
         </div>
       </header>
-      <div className="channel-panel__tools">
+      <div className="server-panel__tools">
         <ToolButton title="Создать текстовый канал" onClick={() => setCreating("text")}>
           <Hash size={16} aria-hidden="true" />
         </ToolButton>
@@ -82,10 +80,10 @@ export function ChannelPanel({
           <Folder size={16} aria-hidden="true" />
         </ToolButton>
       </div>
-      <div className="channel-panel__list">
+      <div className="server-panel__list">
         <ChannelList roles={roles} actions={actions} {...extras} />
       </div>
-      {footer && <div className="channel-panel__footer">{footer}</div>}
+      {footer && <div className="server-panel__footer">{footer}</div>}
 
       {creating && (
         <ChannelCreateDialog

@@ -3,11 +3,11 @@ import { useMainView } from "../state/mainView";
 import { useClientStore } from "../state/store";
 import { memberDisplay, secondLine, type MemberActivity } from "./memberDisplay";
 import { imageUrl } from "./safeUrl";
-import "./member-list.css";
+import "./server-members.css";
 
 interface MemberListProps {
   /** Opens the profile card of a user. */
-  onOpenProfile: (userId: string) => void;
+  onOpenProfile?: (userId: string) => void;
   /** What a user plays or whether they stream, when known (the own user included). */
   activityOf?: (userId: string) => MemberActivity | undefined;
 }
@@ -67,12 +67,12 @@ export function MemberList({ onOpenProfile, activityOf }: MemberListProps) {
   const ownStatus = useClientStore((s) => s.presenceStatus);
 
   return (
-    <section className="member-list" aria-label="Участники">
-      <h3 className="member-list__heading">Участники</h3>
+    <section className="server-members" aria-label="Участники">
+      <h3 className="server-members__heading">Участники</h3>
       {members.length === 0 ? (
-        <p className="member-list__empty">Участников нет</p>
+        <p className="server-members__empty">Участников нет</p>
       ) : (
-        <ul className="member-list__rows">
+        <ul className="server-members__rows">
           {members.map((member) => (
             <MemberRow
               key={member.user_id}
@@ -80,7 +80,7 @@ export function MemberList({ onOpenProfile, activityOf }: MemberListProps) {
               roles={roles}
               status={member.user_id === userId ? ownStatus : "online"}
               activity={activityOf?.(member.user_id)}
-              onOpen={() => onOpenProfile(member.user_id)}
+              onOpen={() => onOpenProfile?.(member.user_id)}
             />
           ))}
         </ul>

@@ -9,7 +9,7 @@ import { channel, member, server } from "./fixtures";
 import { MemberList } from "./MemberList";
 import { DeleteServerDialog } from "./ServerDialogs";
 import { ServerRail } from "./ServerRail";
-import { WelcomeScreen } from "./WelcomeScreen";
+import { WelcomePage } from "../screens/welcome/WelcomePage";
 
 function fakeActions(overrides: Partial<ServerActions> = {}): ServerActions {
   return {
@@ -200,14 +200,7 @@ describe("welcome screen", () => {
       server: server("s9", "Клан"),
       code: "abc123",
     }));
-    render(
-      <WelcomeScreen
-        themeMode="dark"
-        onThemeChange={() => undefined}
-        onLogout={() => undefined}
-        actions={fakeActions({ createFromTemplate })}
-      />,
-    );
+    render(<WelcomePage actions={fakeActions({ createFromTemplate })} />);
     expect(screen.getByText("ilya#0420")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: /Создать сервер/ }));
     const chooser = screen.getByRole("dialog", { name: "Выберите шаблон" });

@@ -1,25 +1,12 @@
-import { useEffect, useId, useRef, useState, type ReactNode } from "react";
-import { ChevronRight, LayoutGrid, LogOut, MessageCircle, Plus, Ticket } from "lucide-react";
-import { BrandMark } from "../components/BrandMark";
+import { useEffect, useId, useRef, useState } from "react";
+import { LayoutGrid, Plus, Ticket } from "lucide-react";
 import { DialogFrame } from "../components/DialogFrame";
-import { ThemeSwitch } from "../components/ThemeSwitch";
-import type { ThemeMode } from "../components/theme";
-import { useMainView } from "../state/mainView";
-import { navigation } from "../state/startup/navigation";
-import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { showCreatedServer } from "./createdServer";
 import { invitePlaceholder } from "./invite";
 import { ServerCreatedDialog } from "./ServerCreatedDialog";
 import { SERVER_TEMPLATES, type ServerTemplate } from "./templates";
 import "./welcome.css";
-
-interface WelcomeScreenProps {
-  themeMode: ThemeMode;
-  onThemeChange: (mode: ThemeMode) => void;
-  onLogout: () => void;
-  actions?: ServerActions;
-}
 
 type Step =
   | { kind: "buttons" }
@@ -156,100 +143,15 @@ function WelcomeJoinDialog({ onClose, actions }: { onClose: () => void; actions:
   );
 }
 
-function BigButton({
-  icon,
-  title,
-  detail,
-  onClick,
-}: {
-  icon: ReactNode;
-  title: string;
-  detail: string;
-  onClick: () => void;
-}) {
-  return (
-    <button type="button" className="welcome__choice" onClick={onClick}>
-      <span className="welcome__choice-icon" aria-hidden="true">
-        {icon}
-      </span>
-      <span className="welcome__choice-text">
-        <strong>{title}</strong>
-        <span>{detail}</span>
-      </span>
-      <ChevronRight size={18} aria-hidden="true" className="welcome__choice-arrow" />
-    </button>
-  );
-}
-
-/** The first screen of a user without servers: create one, join one, or go to messages. */
-export function WelcomeScreen({
-  themeMode,
-  onThemeChange,
-  onLogout,
-  actions = serverActions,
-}: WelcomeScreenProps) {
-  const user = useClientStore((s) => s.user);
-  const notice = useMainView((s) => s.notice);
+/**
+ * The dialogs behind the welcome screen's first two buttons: the template chooser with
+ * its name dialog, and joining by invite. Closing any of them returns to the buttons.
+ */
+export function useWelcomeDialogs(actions: ServerActions = serverActions) {
   const [step, setStep] = useState<Step>({ kind: "buttons" });
   const back = () => setStep({ kind: "buttons" });
-
-  return (
-    <main className="welcome">
-      <div className="welcome__orbit" aria-hidden="true" />
-      <section className="welcome__panel" aria-labelledby="welcome-heading">
-        <div className="welcome__top">
-          <BrandMark />
-          <div className="welcome__top-actions">
-            <ThemeSwitch mode={themeMode} onChange={onThemeChange} />
-            <button
-              type="button"
-              className="welcome__logout"
-              title="Выйти"
-              aria-label="Выйти"
-              onClick={onLogout}
-            >
-              <LogOut size={16} aria-hidden="true" />
-            </button>
-          </div>
-        </div>
-        {user && (
-          <p className="welcome__tag">
-            {user.username}#{user.discriminator}
-          </p>
-        )}
-        <h1 id="welcome-heading" className="welcome__heading">
-          Добро пожаловать в Зельво
-        </h1>
-        <p className="welcome__text">
-          Чтобы начать, создайте свое пространство, войдите по приглашению или откройте личные
-          сообщения.
-        </p>
-        {notice && (
-          <p className="welcome__notice notice-error" role="alert">
-            {notice}
-          </p>
-        )}
-        <div className="welcome__choices">
-          <BigButton
-            icon={<Plus size={22} />}
-            title="Создать сервер"
-            detail="Для друзей, команды или сообщества"
-            onClick={() => setStep({ kind: "templates" })}
-          />
-          <BigButton
-            icon={<Ticket size={22} />}
-            title="Вступить по приглашению"
-            detail="Введите код или ссылку от другого пользователя"
-            onClick={() => setStep({ kind: "join" })}
-          />
-          <BigButton
-            icon={<MessageCircle size={22} />}
-            title="Перейти в личные сообщения"
-            detail="Друзья и DM без выбора сервера"
-            onClick={() => navigation.goHome()}
-          />
-        </div>
-      </section>
+  const dialogs = (
+    <>
       {step.kind === "templates" && (
         <TemplateChooser
           onChoose={(template) => setStep({ kind: "name", template })}
@@ -261,6 +163,11 @@ export function WelcomeScreen({
       )}
       {step.kind === "join" && <WelcomeJoinDialog onClose={back} actions={actions} />}
       <ServerCreatedDialog />
-    </main>
+    </>
   );
+  return {
+    openTemplates: () => setStep({ kind: "templates" }),
+    openJoin: () => setStep({ kind: "join" }),
+    dialogs,
+  };
 }
