@@ -6,12 +6,13 @@ import { mainViewStartTasks, startAll } from "./state/startup/mainViewStart";
 import { useClientStore } from "./state/store";
 import "./components/palette.css";
 import "./components/controls.css";
+import { isInsideHost } from "./host/bridge";
 
 // The theme is on the page before the first paint, so nothing flashes in the other one.
 applyTheme(useClientStore.getState().themeMode);
 
-// Once per run, signed in or not. The desktop host serves the page from its own scheme.
-startAll(mainViewStartTasks({ insideHost: () => window.location.protocol === "zelvo:" }));
+// Once per run, signed in or not.
+startAll(mainViewStartTasks({ insideHost: isInsideHost }));
 
 const root = document.getElementById("root");
 if (root) {

@@ -11,6 +11,8 @@ import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
 import { followToken } from "./followToken";
 import { suppressNativeContextMenu } from "./nativeContextMenu";
 import { startMainViewRealtime } from "../realtime/mainViewRealtime";
+import { automaticUpdateCheck } from "../updater/updater";
+import { forgetVoiceChannel, startHostEventListeners } from "../../host/hostEvents";
 
 /** One thing that starts with the main view; it returns how to stop it, if it runs on. */
 export interface StartTask {
@@ -40,8 +42,20 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
     },
     { name: "server and channel steps", start: () => followSelection(loading) },
     { name: "realtime connection and network state", start: startMainViewRealtime },
-    // Client bootstrap, support ticket, update check, network state, typing sweep,
-    // mute sweep and game detection join here as their features land.
+    { name: "update check", start: () => automaticUpdateCheck.mainViewShown() },
+    {
+      name: "host events",
+      start: () =>
+        insideHost()
+          ? startHostEventListeners({
+              setPresenceStatus: (status) => clientStore.getState().setPresenceStatus(status),
+              // Voice is not built yet: leaving it only forgets the channel to rejoin.
+              leaveVoice: () => forgetVoiceChannel(),
+            })
+          : undefined,
+    },
+    // Client bootstrap, support ticket, typing sweep, mute sweep and game detection join
+    // here as their features land.
     {
       name: "context menu",
       start: () => (insideHost() ? suppressNativeContextMenu(document) : undefined),
