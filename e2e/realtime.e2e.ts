@@ -174,7 +174,7 @@ describe("realtime between two signed-in users", () => {
     await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
 
     await post(base, c.owner, c.general, "Привет всем");
-    const messages = page.getByRole("list", { name: "общий" });
+    const messages = page.getByRole("list", { name: "Сообщения" });
     await messages.getByText("Привет всем").waitFor();
     expect(await page.locator(".unread-mark, .rail-unread-dot").count()).toBe(0);
 
@@ -188,7 +188,8 @@ describe("realtime between two signed-in users", () => {
     expect(await messages.getByText("Загляни во второй").count()).toBe(0);
 
     // Opening the channel takes the marks away.
-    await channelRow(page, "второй").click();
+    // The row's hover actions sit over its right half; a user picks the channel by its name.
+    await channelRow(page, "второй").click({ position: { x: 16, y: 8 } });
     await expect.poll(() => page.locator(".unread-mark, .rail-unread-dot").count()).toBe(0);
     await expect.poll(() => unreadIds(page)).toEqual([]);
 
@@ -235,7 +236,7 @@ describe("realtime between two signed-in users", () => {
       expect(bob.sockets()).toBeGreaterThan(1);
 
       await post(service.url, c.owner, c.general, "Снова на связи");
-      await page.getByRole("list", { name: "общий" }).getByText("Снова на связи").waitFor();
+      await page.getByRole("list", { name: "Сообщения" }).getByText("Снова на связи").waitFor();
       expect(
         await page.evaluate(() => (window as unknown as { sameDocument?: boolean }).sameDocument),
       ).toBe(true);

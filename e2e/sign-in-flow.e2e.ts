@@ -62,7 +62,9 @@ describe("signing up, in and out against the service", () => {
     // Hold the profile back a moment so the loading screen can be seen.
     await page.route("**/api/v1/users/@me", async (route) => {
       await new Promise((r) => setTimeout(r, 700));
-      await route.continue();
+      await route.continue().catch(() => {
+        // The page may have moved on (a reload) before the held answer was let through.
+      });
     });
     await page.getByPlaceholder("код подтверждения").fill(code);
     await page.getByRole("button", { name: "Подтвердить" }).click();

@@ -37,7 +37,7 @@ function ServerButton({
       className={active ? "rail__button rail__server is-active" : "rail__button rail__server"}
       title={server.name}
       aria-label={server.name}
-      aria-current={active ? "true" : undefined}
+      aria-pressed={active}
       onClick={onChoose}
     >
       {icon ? (
@@ -71,6 +71,7 @@ export function ServerRail({ actions = serverActions }: { actions?: ServerAction
         }
         title="Домой"
         aria-label="Домой"
+        aria-pressed={zone === "home"}
         onClick={() => navigation.goHome()}
       >
         <BrandMark size="rail" badgeOnly />
