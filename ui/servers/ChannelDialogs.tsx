@@ -12,12 +12,7 @@ import {
 } from "./channelDisplay";
 import { DialogError, useSubmit } from "./useSubmit";
 import "./server-dialogs.css";
-
-function useFirstFocus<T extends HTMLElement>() {
-  const ref = useRef<T>(null);
-  useEffect(() => ref.current?.focus(), []);
-  return ref;
-}
+import { useFirstFocus } from "./useFirstFocus";
 
 /** A choice of roles by name; the first is preselected by the caller. */
 function RoleChoice({

@@ -1,18 +1,13 @@
-import { useEffect, useId, useRef, useState, type Ref } from "react";
+import { useId, useState, type Ref } from "react";
 import { Settings, Trash2, UserPlus } from "lucide-react";
 import type { MemberProfile, Server } from "../api/records";
 import { DialogFrame } from "../components/DialogFrame";
 import { serverActions, type ServerActions } from "./actions";
 import { DialogError, useSubmit } from "./useSubmit";
 import "./server-dialogs.css";
+import { useFirstFocus } from "./useFirstFocus";
 
 /** Focuses a dialog's first field when it opens. */
-function useFirstFocus<T extends HTMLElement>() {
-  const ref = useRef<T>(null);
-  useEffect(() => ref.current?.focus(), []);
-  return ref;
-}
-
 /** A labelled single-line field of a dialog form. */
 function Field({
   label,

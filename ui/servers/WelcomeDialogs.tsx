@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, useState } from "react";
+import { useId, useRef, useState } from "react";
 import { LayoutGrid, Plus, Ticket } from "lucide-react";
 import { DialogFrame } from "../components/DialogFrame";
 import { serverActions, type ServerActions } from "./actions";
@@ -7,18 +7,13 @@ import { invitePlaceholder } from "./invite";
 import { ServerCreatedDialog } from "./ServerCreatedDialog";
 import { SERVER_TEMPLATES, type ServerTemplate } from "./templates";
 import "./welcome.css";
+import { useFirstFocus } from "./useFirstFocus";
 
 type Step =
   | { kind: "buttons" }
   | { kind: "templates" }
   | { kind: "name"; template: ServerTemplate }
   | { kind: "join" };
-
-function useFirstFocus() {
-  const ref = useRef<HTMLInputElement>(null);
-  useEffect(() => ref.current?.focus(), []);
-  return ref;
-}
 
 function TemplateChooser({
   onChoose,
@@ -63,7 +58,7 @@ function NameDialog({
   actions: ServerActions;
 }) {
   const [name, setName] = useState("");
-  const first = useFirstFocus();
+  const first = useFirstFocus<HTMLInputElement>();
   const id = useId();
   // No busy state is shown, but a second press must not make a second server.
   const running = useRef(false);
@@ -111,7 +106,7 @@ function NameDialog({
 /** Joining from the welcome screen; failures show nothing, the dialog stays. */
 function WelcomeJoinDialog({ onClose, actions }: { onClose: () => void; actions: ServerActions }) {
   const [input, setInput] = useState("");
-  const first = useFirstFocus();
+  const first = useFirstFocus<HTMLInputElement>();
   const id = useId();
   return (
     <DialogFrame
