@@ -1,54 +1,92 @@
 /**
  * Message view in Chromium: drawing a channel of 100 and of 1,000 messages with mixed
  * markup, and switching between two such channels.
+ *
+ * Vitest's benchmark runner calls no beforeAll/afterAll hooks, so each benchmark opens
+ * its page in its own setup (before the warm-up) and closes it after the measured run.
  */
-import { afterAll, beforeAll, bench, describe } from "vitest";
+import { bench, describe } from "vitest";
+import type { BenchOptions } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "../e2e/browser";
 import { ORIGIN, serveFixtures } from "./messagesPage";
 
-for (const size of [100, 1_000]) {
-  describe(`channel of ${size} messages`, () => {
-    let browser: Browser;
-    let page: Page;
+const SIZES = [100, 1_000];
 
-    beforeAll(async () => {
-      browser = await launchBrowser();
-      page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+// One browser for the file; each benchmark gets a fresh page.
+let browser: Promise<Browser> | null = null;
+let benchesLeft = SIZES.length * 2;
+
+const lastRow = (page: Page, size: number) =>
+  page
+    .locator(".message-row")
+    .nth(size - 1)
+    .waitFor({ state: "attached", timeout: 60_000 });
+
+/** A page showing the first of two channels of `size` messages, for one benchmark. */
+function channelPage(size: number, iterations: number) {
+  let page: Page | null = null;
+  const options: BenchOptions = {
+    iterations,
+    warmupIterations: 1,
+    warmupTime: 0,
+    time: 0,
+    async setup(_task, mode) {
+      if (mode !== "warmup") return;
+      browser ??= launchBrowser();
+      page = await (await browser).newPage({ viewport: { width: 1280, height: 800 } });
       await serveFixtures(page, size);
       await page.goto(`${ORIGIN}/`);
-      await page
-        .locator(".message-row")
-        .nth(size - 1)
-        .waitFor({ state: "attached" });
-    }, 60_000);
+      await lastRow(page, size);
+    },
+    // Not awaited by the runner: the page and, after the last benchmark, the browser
+    // close while the next one starts.
+    teardown(_task, mode) {
+      if (mode !== "run") return;
+      void page?.close();
+      benchesLeft -= 1;
+      if (benchesLeft === 0) void browser?.then((b) => b.close());
+    },
+  };
+  return { options, page: () => page! };
+}
 
-    afterAll(() => browser?.close());
-
-    // Each switch waits until the other channel's last row is drawn.
-    bench(
-      "switch between two channels",
-      async () => {
-        for (const target of ["random", "general"]) {
-          await page.getByRole("button", { name: target, exact: false }).first().click();
-          await page
-            .locator(`[data-message-id="${target === "random" ? "c2" : "c1"}-m${size - 1}"]`)
-            .waitFor({ state: "attached" });
-        }
-      },
-      { iterations: 5, warmupIterations: 1, time: 0 },
-    );
-
+for (const size of SIZES) {
+  describe(`channel of ${size} messages`, () => {
+    const first = channelPage(size, 5);
     bench(
       "first draw after load",
       async () => {
+        const page = first.page();
         await page.reload();
-        await page
-          .locator(".message-row")
-          .nth(size - 1)
-          .waitFor({ state: "attached" });
+        await lastRow(page, size);
       },
-      { iterations: 3, warmupIterations: 1, time: 0 },
+      first.options,
+    );
+
+    // Each switch clicks the channel's row and waits, inside the page, for the frame
+    // after the other channel's last row is in place: no driver round trips are timed.
+    const switching = channelPage(size, 10);
+    bench(
+      "switch to the other channel and back",
+      async () => {
+        await switching.page().evaluate(async (last) => {
+          const frame = () => new Promise((done) => requestAnimationFrame(done));
+          for (const [name, id] of [
+            ["random", "c2"],
+            ["general", "c1"],
+          ]) {
+            const row = [...document.querySelectorAll<HTMLElement>(".channel-row__name")].find(
+              (n) => n.getAttribute("title") === name,
+            );
+            if (!row) throw new Error(`no channel row ${name}`);
+            row.click();
+            while (!document.querySelector(`[data-message-id="${id}-m${last}"]`)) await frame();
+            await frame();
+          }
+        }, size - 1);
+      },
+      switching.options,
     );
   });
 }
