@@ -48,6 +48,7 @@ function setup(over: Partial<ComposerDeps> = {}) {
       refer: (file) => `blob:local/${(file as File).name}`,
       release: vi.fn(),
     },
+    sendFailed: vi.fn(),
     keepLocalViews: vi.fn(),
     recordEmoji: vi.fn(),
     ...over,
@@ -235,8 +236,9 @@ describe("after a send", () => {
     expect(t.composer.store.getState().pending).toEqual([]);
   });
 
-  it("a failed send keeps text, files and targets", async () => {
-    const t = setup({ sendMessage: vi.fn(async () => Promise.reject(new Error("Слишком часто"))) });
+  it("a failed send keeps text, files and targets and says why", async () => {
+    const refusal = new Error("Медленный режим: следующее сообщение можно отправить через 9 с");
+    const t = setup({ sendMessage: vi.fn(async () => Promise.reject(refusal)) });
     t.setMessages([message("r", "reply to me")]);
     t.composer.setReplyTarget("r");
     t.composer.addFiles([file("a.txt")]);
@@ -249,6 +251,7 @@ describe("after a send", () => {
     });
     expect(t.composer.store.getState().pending).toHaveLength(1);
     expect(t.storage.getItem("zelvo_draft_c1")).toBe("keep");
+    expect(t.deps.sendFailed).toHaveBeenCalledExactlyOnceWith(refusal);
   });
 
   it("sends the reply target", async () => {

@@ -45,6 +45,8 @@ export interface ComposerDeps {
   /** `null` when the service has no upload: the file keeps its local reference. */
   upload: Uploader;
   files: FileRefs;
+  /** Tells the user why a send was refused (slow mode, a file too large, no network). */
+  sendFailed(failure: unknown): void;
   /** Shows the sent message's files from the local ones. */
   keepLocalViews(messageId: string, views: AttachmentView[]): void;
   recordEmoji(emoji: string): void;
@@ -175,7 +177,10 @@ export function createComposer(deps: ComposerDeps) {
       );
     },
 
-    /** Sends the text, files and targets; a failure keeps everything for another try. */
+    /**
+     * Sends the text, files and targets. A failure keeps everything for another try and
+     * says why, since the service's refusal (slow mode) is the only limit the user meets.
+     */
     async send(): Promise<void> {
       const token = deps.token();
       const channelId = get().channelId;
@@ -203,8 +208,9 @@ export function createComposer(deps: ComposerDeps) {
           attachments,
         };
         message = await deps.sendMessage(token, channelId, body);
-      } catch {
+      } catch (failure) {
         store.setState({ sending: false });
+        deps.sendFailed(failure);
         return;
       }
       // The list as it is now: the realtime copy may have arrived first.

@@ -1,6 +1,8 @@
 /** The composer of this run, bound to the client store, the service and the view. */
 import { api } from "../../api/endpoints";
 import { clientStore } from "../../state/store";
+import { failureText } from "../../api/request";
+import { showTransientNotice } from "../../state/notice";
 import { frameHooks } from "../../state/startup/hooks";
 import { persistentStorage } from "../../state/storage";
 import { recordEmoji } from "../emoji/recent";
@@ -21,6 +23,8 @@ export const composer = createComposer({
   sendTyping: (token, channelId) => api.sendTyping(token, channelId),
   upload: createUploader(),
   files: browserFileRefs,
+  sendFailed: (failure) =>
+    showTransientNotice(failureText(failure, "Не удалось отправить сообщение")),
   keepLocalViews: (messageId, views) => keepLocalViews(messageId, views),
   recordEmoji: (emoji) => void recordEmoji(emoji),
 });
