@@ -1,0 +1,359 @@
+/**
+ * Two users of one server write to each other through the interface: markup, replies,
+ * forwards, files, silent messages, the typing line, slow mode, export, and the look of
+ * a busy channel in both densities.
+ */
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, BrowserContext, Page } from "playwright-core";
+import { mkdirSync, readFileSync } from "node:fs";
+import { join, resolve } from "node:path";
+import { launchBrowser } from "./browser";
+
+const reports = resolve(
+  import.meta.dirname,
+  "..",
+  process.env.ZELVO_BUILD_DIR ?? "build",
+  "test-reports",
+);
+
+interface Account {
+  id: string;
+  username: string;
+  accessToken: string;
+  refreshToken: string;
+}
+
+interface Record {
+  id: string;
+  author_id: string;
+  content: string;
+  created_at: string;
+}
+
+async function call<T>(method: string, path: string, token?: string, body?: unknown) {
+  const res = await fetch(`${inject("serviceUrl")}/api/v1${path}`, {
+    method,
+    headers: {
+      "Content-Type": "application/json",
+      ...(token ? { Authorization: `Bearer ${token}` } : {}),
+    },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await res.text();
+  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
+  return (text ? JSON.parse(text) : undefined) as T;
+}
+
+/** A confirmed account, made with the service's development code. */
+async function newAccount(username: string): Promise<Account> {
+  const email = `${username}.${Date.now()}@example.test`;
+  const { dev_verification_code: code } = await call<{ dev_verification_code: string }>(
+    "POST",
+    "/auth/register",
+    undefined,
+    { username, email, password: "пароль-надёжный-1", accepted_terms: true },
+  );
+  const pair = await call<{ access_token: string; refresh_token: string }>(
+    "POST",
+    "/auth/email/verify",
+    undefined,
+    { email, code },
+  );
+  const me = await call<{ id: string }>("GET", "/users/@me", pair.access_token);
+  return {
+    id: me.id,
+    username,
+    accessToken: pair.access_token,
+    refreshToken: pair.refresh_token,
+  };
+}
+
+const newChannel = (owner: Account, serverId: string, name: string) =>
+  call<{ id: string }>("POST", `/servers/${serverId}/channels`, owner.accessToken, {
+    name,
+    channel_type: "text",
+  });
+
+const post = (from: Account, channelId: string, content: string, extra: object = {}) =>
+  call<Record>("POST", `/channels/${channelId}/messages`, from.accessToken, {
+    content,
+    client_nonce: crypto.randomUUID(),
+    ...extra,
+  });
+
+/** The interface signed in as `account`, with the server and channel open. */
+async function openClient(
+  browser: Browser,
+  account: Account,
+  serverId: string,
+  channelId: string,
+): Promise<{ context: BrowserContext; page: Page }> {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    acceptDownloads: true,
+  });
+  await context.addInitScript(
+    ({ session, serverId, channelId }) => {
+      if (localStorage.getItem("zelvo_session")) return;
+      localStorage.setItem("zelvo_session", session);
+      localStorage.setItem("zelvo_active_server_id", serverId);
+      localStorage.setItem("zelvo_active_channel_id", channelId);
+    },
+    {
+      session: JSON.stringify({
+        accessToken: account.accessToken,
+        refreshToken: account.refreshToken,
+      }),
+      serverId,
+      channelId,
+    },
+  );
+  const page = await context.newPage();
+  await page.goto(inject("serviceUrl"));
+  await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+  return { context, page };
+}
+
+const messageList = (page: Page) => page.getByRole("list", { name: "Сообщения" });
+
+/** The row of the message whose text contains `text`. */
+const rowWith = (page: Page, text: string) =>
+  messageList(page).locator(".message-row").filter({ hasText: text });
+
+const composerInput = (page: Page) => page.locator(".composer-input");
+
+async function send(page: Page, text: string) {
+  await composerInput(page).fill(text);
+  await composerInput(page).press("Enter");
+  await expect.poll(() => composerInput(page).inputValue()).toBe("");
+}
+
+async function openChannel(page: Page, name: string) {
+  // The row's hover actions cover its right half; a user picks the channel by its name.
+  await page
+    .getByRole("list", { name: "Каналы" })
+    .locator(`.channel-row__name[title="${name}"]`)
+    .click();
+  await page.locator(`.chat-header__name[title="${name}"]`).waitFor();
+}
+
+async function messageMenu(page: Page, text: string, item: string) {
+  await rowWith(page, text).click({ button: "right" });
+  await page.getByRole("menuitem", { name: item }).click();
+}
+
+describe("messages between two users of one server", () => {
+  let browser: Browser;
+  let owner: Account;
+  let member: Account;
+  let serverId: string;
+  let general: string;
+  let slow: string;
+  let busy: string;
+  let anna: Page;
+  let boris: Page;
+
+  beforeAll(async () => {
+    [owner, member] = await Promise.all([newAccount("anna"), newAccount("boris")]);
+    ({ id: serverId } = await call<{ id: string }>("POST", "/servers", owner.accessToken, {
+      name: "Клуб",
+    }));
+    const channels = await call<{ id: string; channel_type: string }[]>(
+      "GET",
+      `/servers/${serverId}/channels`,
+      owner.accessToken,
+    );
+    general = channels.find((c) => c.channel_type === "text")!.id;
+    ({ id: slow } = await newChannel(owner, serverId, "медленный"));
+    ({ id: busy } = await newChannel(owner, serverId, "шумный"));
+    await call("PATCH", `/channels/${slow}`, owner.accessToken, { slowmode_seconds: 30 });
+    const invite = await call<{ code: string }>(
+      "POST",
+      `/servers/${serverId}/invites`,
+      owner.accessToken,
+      {},
+    );
+    await call("POST", `/invites/${encodeURIComponent(invite.code)}/join`, member.accessToken);
+
+    browser = await launchBrowser();
+    [{ page: anna }, { page: boris }] = await Promise.all([
+      openClient(browser, owner, serverId, general),
+      openClient(browser, member, serverId, general),
+    ]);
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it("draws markup sent by one user for the other", async () => {
+    await send(anna, "Смотри: **жирный**, `код` и https://example.com/docs/start.");
+
+    const row = rowWith(boris, "Смотри:");
+    await row.waitFor();
+    expect(await row.locator(".message-author").textContent()).toBe("Участник");
+    expect(await row.locator(".message-content strong").textContent()).toBe("жирный");
+    expect(await row.locator(".message-content code.inline-code").textContent()).toBe("код");
+    // The link is drawn as a link and gets a card with its host and path, the final
+    // full stop left out.
+    expect(await row.locator(".message-link").getAttribute("href")).toBe(
+      "https://example.com/docs/start",
+    );
+    const card = row.locator("a.link-card");
+    expect(await card.locator("strong").textContent()).toBe("example.com");
+    expect(await card.locator(".link-card__path").textContent()).toBe("/docs/start");
+    expect(await row.textContent()).not.toContain("**");
+    // The sender sees the message once, under the name on the account.
+    await expect.poll(() => rowWith(anna, "Смотри:").count()).toBe(1);
+    expect(await rowWith(anna, "Смотри:").locator(".message-author").textContent()).toBe("anna");
+  });
+
+  it("shows a reply's line and a forward's quote to the other user", async () => {
+    await messageMenu(boris, "Смотри:", "Ответить");
+    await boris.locator(".composer-target").filter({ hasText: "Ответ: Смотри:" }).waitFor();
+    await send(boris, "Согласен");
+    expect(await boris.locator(".composer-target").count()).toBe(0);
+
+    const reply = rowWith(anna, "Согласен");
+    await reply.waitFor();
+    expect(await reply.locator(".message-reply").textContent()).toBe(
+      "Ответ на Смотри: **жирный**, `код` и https://example.com/docs/start.",
+    );
+
+    await messageMenu(anna, "Согласен", "Переслать");
+    await anna.locator(".composer-target").filter({ hasText: "Пересылка: Согласен" }).waitFor();
+    await send(anna, "он за");
+
+    const forward = rowWith(boris, "Пересланное сообщение:");
+    await forward.waitFor();
+    expect(await forward.locator("blockquote.message-quote").textContent()).toBe("Согласен");
+    expect(await forward.locator(".message-content").textContent()).toMatch(
+      /^Пересланное сообщение:\s*Согласен\s*он за$/,
+    );
+  });
+
+  it("marks a silent message and drops its prefix", async () => {
+    await send(anna, "@SILENT спокойной ночи");
+    const row = rowWith(boris, "спокойной ночи");
+    await row.waitFor();
+    const badge = row.locator(".silent-badge");
+    expect(await badge.getAttribute("title")).toBe("Тихое сообщение — без уведомления");
+    expect(await badge.textContent()).toBe(" тихо");
+    expect(await row.locator(".message-markup").textContent()).toBe("спокойной ночи");
+  });
+
+  it("shows the typing line to the other user until 8 s after the notice", async () => {
+    const notice = boris.waitForRequest(
+      (r) => r.method() === "POST" && r.url().endsWith(`/channels/${general}/typing`),
+    );
+    await composerInput(boris).fill("пишу ответ");
+    await notice;
+    const sentAt = Date.now();
+    const line = anna.locator(".typing-line");
+    await line.getByText("boris печатает…").waitFor();
+    // The typer's own line never names the typer.
+    expect(await boris.locator(".typing-line").textContent()).not.toContain("boris");
+
+    await line.getByText("boris печатает…").waitFor({ state: "detached", timeout: 12_000 });
+    const shownFor = Date.now() - sentAt;
+    // 8 s from the event, removed by a sweep that runs every second.
+    expect(shownFor).toBeGreaterThan(7_000);
+    expect(shownFor).toBeLessThan(10_500);
+    expect(await line.getAttribute("class")).toContain("is-idle");
+    await composerInput(boris).fill("");
+  });
+
+  it("shows the service's slow-mode refusal and keeps the text", async () => {
+    await openChannel(boris, "медленный");
+    expect(await boris.locator(".chat-header .header-pill").textContent()).toBe("30с");
+    await send(boris, "первое");
+    await rowWith(boris, "первое").waitFor();
+
+    await composerInput(boris).fill("второе");
+    await composerInput(boris).press("Enter");
+    await boris
+      .getByRole("status")
+      .filter({ hasText: /^Медленный режим: следующее сообщение можно отправить через \d+ с$/ })
+      .waitFor();
+    expect(await composerInput(boris).inputValue()).toBe("второе");
+    expect(await rowWith(boris, "второе").count()).toBe(0);
+    await composerInput(boris).fill("");
+    await openChannel(boris, "общий");
+  });
+
+  it("exports the loaded messages of the channel as Markdown", async () => {
+    const before = new Date();
+    await anna.getByRole("button", { name: "Ещё", exact: true }).click();
+    const download = anna.waitForEvent("download");
+    await anna.getByRole("menuitem", { name: "Экспорт канала" }).click();
+    const file = await download;
+    const text = readFileSync(await file.path(), "utf8");
+    const after = new Date();
+
+    const stamp = /^Exported from Zelvo on (\S+)$/m.exec(text)?.[1] ?? "";
+    expect(stamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(Date.parse(stamp)).toBeGreaterThanOrEqual(before.getTime());
+    expect(Date.parse(stamp)).toBeLessThanOrEqual(after.getTime());
+    expect(file.suggestedFilename()).toBe(`zelvo-общий-${stamp.slice(0, 10)}.md`);
+
+    const records = (
+      await call<Record[]>("GET", `/channels/${general}/messages`, owner.accessToken)
+    ).reverse();
+    expect(records.length).toBeGreaterThan(3);
+    const blocks = records.map(
+      (m) =>
+        `## ${m.author_id === owner.id ? "anna" : m.author_id} - ${m.created_at}\n\n${m.content}\n`,
+    );
+    expect(text).toBe(`# общий\n\nExported from Zelvo on ${stamp}\n\n${blocks.join("\n")}`);
+  });
+
+  it("draws a busy channel in the cozy and the compact density", async () => {
+    const lines = [
+      "Доброе утро! Кто сегодня на созвоне?",
+      "**Напоминание:** релиз в *пятницу*, ~~четверг~~ отменили.",
+      "> Лучшее — враг хорошего\nно сроки никто не отменял",
+      "Список на сегодня:\n- собрать сборку\n- прогнать `make test`\n- написать заметки",
+      "```ts\nconst answer: number = 42;\nconsole.log(answer);\n```",
+      "@silent поздно вечером напишу подробнее",
+      "Документация тут: https://docs.example.org/guide/messages",
+      "||спойлер: финал хороший|| 🎉",
+      "Короткое «да».",
+    ];
+    const ids: string[] = [];
+    for (const [i, content] of lines.entries()) {
+      const from = i % 2 === 0 ? owner : member;
+      const reply = i === 4 ? { reply_to_message_id: ids[1] } : {};
+      ids.push((await post(from, busy, content, reply)).id);
+    }
+    await post(member, busy, "Файлы: план.pdf", {
+      attachments: [
+        {
+          file_name: "план.pdf",
+          content_type: "application/pdf",
+          size_bytes: 183_500,
+          storage_url: "https://files.example/plan.pdf",
+          kind: "file",
+        },
+      ],
+    });
+
+    await openChannel(anna, "шумный");
+    await rowWith(anna, "план.pdf").waitFor();
+    mkdirSync(reports, { recursive: true });
+    await anna.mouse.move(640, 10);
+    await anna.screenshot({ path: join(reports, "messages-cozy.png") });
+    expect(await anna.locator(".message-list.is-cozy .message-avatar").first().isVisible()).toBe(
+      true,
+    );
+
+    await anna.evaluate(() => localStorage.setItem("zelvo_message_density", "compact"));
+    await anna.reload();
+    await rowWith(anna, "план.pdf").waitFor();
+    await anna.mouse.move(640, 10);
+    await anna.screenshot({ path: join(reports, "messages-compact.png") });
+    expect(await anna.locator(".message-list.is-compact .message-avatar").first().isVisible()).toBe(
+      false,
+    );
+    await anna.evaluate(() => localStorage.setItem("zelvo_message_density", "cozy"));
+  });
+});
