@@ -167,6 +167,10 @@ describe("messages between two users of one server", () => {
     ({ id: slow } = await newChannel(owner, serverId, "медленный"));
     ({ id: busy } = await newChannel(owner, serverId, "шумный"));
     await call("PATCH", `/channels/${slow}`, owner.accessToken, { slowmode_seconds: 30 });
+    // Own messages carry the server nickname; every other author reads "Участник".
+    await call("PATCH", `/servers/${serverId}/members/@me`, owner.accessToken, {
+      nickname: "  Аня ",
+    });
     const invite = await call<{ code: string }>(
       "POST",
       `/servers/${serverId}/invites`,
@@ -203,9 +207,9 @@ describe("messages between two users of one server", () => {
     expect(await card.locator("strong").textContent()).toBe("example.com");
     expect(await card.locator(".link-card__path").textContent()).toBe("/docs/start");
     expect(await row.textContent()).not.toContain("**");
-    // The sender sees the message once, under the name on the account.
+    // The sender sees the message once, under the nickname.
     await expect.poll(() => rowWith(anna, "Смотри:").count()).toBe(1);
-    expect(await rowWith(anna, "Смотри:").locator(".message-author").textContent()).toBe("anna");
+    expect(await rowWith(anna, "Смотри:").locator(".message-author").textContent()).toBe("Аня");
   });
 
   it("shows a reply's line and a forward's quote to the other user", async () => {
@@ -302,7 +306,7 @@ describe("messages between two users of one server", () => {
     expect(records.length).toBeGreaterThan(3);
     const blocks = records.map(
       (m) =>
-        `## ${m.author_id === owner.id ? "anna" : m.author_id} - ${m.created_at}\n\n${m.content}\n`,
+        `## ${m.author_id === owner.id ? "Аня" : m.author_id} - ${m.created_at}\n\n${m.content}\n`,
     );
     expect(text).toBe(`# общий\n\nExported from Zelvo on ${stamp}\n\n${blocks.join("\n")}`);
   });
