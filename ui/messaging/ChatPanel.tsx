@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import type { ChannelType } from "../api/records";
 import { useMainView } from "../state/mainView";
 import { useClientStore } from "../state/store";
@@ -44,7 +44,11 @@ export function ChatPanel() {
 
   // Until the new channel's list arrives, the previous channel's rows are not shown
   // under the new channel's header.
-  const messages = channel ? allMessages.filter((m) => m.channel_id === channel.id) : [];
+  const channelId = channel?.id;
+  const messages = useMemo(
+    () => (channelId ? allMessages.filter((m) => m.channel_id === channelId) : []),
+    [allMessages, channelId],
+  );
   const ownName = user ? displayName(user.username, nickname) : "";
   const isOwner = canEditTopic(server, user?.id);
 

@@ -24,6 +24,16 @@ interface Props {
 
 const NO_VIEWS: AttachmentView[] = [];
 
+// Views built once per record, so a row is drawn again only when its record changes.
+const recordViews = new WeakMap<Message, AttachmentView[]>();
+
+function viewsOf(message: Message): AttachmentView[] | undefined {
+  if (!message.attachments?.length) return undefined;
+  let views = recordViews.get(message);
+  if (!views) recordViews.set(message, (views = viewsFromRecord(message.attachments)));
+  return views;
+}
+
 /** The scrolling list of the open channel's messages, oldest first. */
 export function MessageList({
   channel,
@@ -57,14 +67,6 @@ export function MessageList({
     },
     [],
   );
-
-  // Views built once per record, so unchanged rows are not drawn again.
-  const recordViews = useMemo(() => {
-    const map = new Map<string, AttachmentView[]>();
-    for (const m of messages)
-      if (m.attachments?.length) map.set(m.id, viewsFromRecord(m.attachments));
-    return map;
-  }, [messages]);
 
   const now = useDrawTime();
 
@@ -103,7 +105,7 @@ export function MessageList({
             reply={
               message.reply_to_message_id ? replyLine(message.reply_to_message_id, messages) : null
             }
-            views={recordViews.get(message.id) ?? localViews[message.id] ?? NO_VIEWS}
+            views={viewsOf(message) ?? localViews[message.id] ?? NO_VIEWS}
             highlighted={highlighted === message.id}
             now={now}
             onMenu={onMenu}
