@@ -350,6 +350,14 @@ describe("messages between two users of one server", () => {
       true,
     );
 
+    // The list stands at the oldest message and does not move when one arrives.
+    const list = messageList(anna);
+    expect(await list.evaluate((ol) => ol.scrollHeight > ol.clientHeight)).toBe(true);
+    expect(await list.evaluate((ol) => ol.scrollTop)).toBe(0);
+    await post(member, busy, "Ещё одно, в самом низу");
+    await rowWith(anna, "в самом низу").waitFor();
+    expect(await list.evaluate((ol) => ol.scrollTop)).toBe(0);
+
     await anna.evaluate(() => localStorage.setItem("zelvo_message_density", "compact"));
     await anna.reload();
     await rowWith(anna, "план.pdf").waitFor();
