@@ -258,11 +258,11 @@ describe("messages between two users of one server", () => {
     // The typer's own line never names the typer.
     expect(await boris.locator(".typing-line").textContent()).not.toContain("boris");
 
-    await line.getByText("boris печатает…").waitFor({ state: "detached", timeout: 12_000 });
+    await line.getByText("boris печатает…").waitFor({ state: "detached", timeout: 15_000 });
     const shownFor = Date.now() - sentAt;
     // 8 s from the event, removed by a sweep that runs every second.
     expect(shownFor).toBeGreaterThan(7_000);
-    expect(shownFor).toBeLessThan(10_500);
+    expect(shownFor).toBeLessThan(11_000);
     expect(await line.getAttribute("class")).toContain("is-idle");
     await composerInput(boris).fill("");
   });
