@@ -25,7 +25,8 @@ private:
     void on_write(bool keep_alive, beast::error_code ec, std::size_t bytes);
     void do_close();
     /// Answers 413 to a request whose body is over the limit, then drains what the
-    /// client still sends, so the answer is read rather than lost to a reset.
+    /// client still sends: closing on unread data resets the connection, and some TCP
+    /// stacks then drop the answer the client has not read yet.
     void refuse_too_large();
     void drain();
     /// Hands a WebSocket upgrade of /ws to a realtime session; false when refused.
