@@ -114,6 +114,12 @@ async function openClient(
   return { context, page };
 }
 
+/** A 2×2 red picture. */
+const PICTURE = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGM4IacBRAwQCgAgFgQ5YebC6gAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 const messageList = (page: Page) => page.getByRole("list", { name: "Сообщения" });
 
 /** The row of the message whose text contains `text`. */
@@ -244,6 +250,51 @@ describe("messages between two users of one server", () => {
     expect(await badge.getAttribute("title")).toBe("Тихое сообщение — без уведомления");
     expect(await badge.textContent()).toBe(" тихо");
     expect(await row.locator(".message-markup").textContent()).toBe("спокойной ночи");
+  });
+
+  it("sends files that the other user can open from the service", async () => {
+    const notes = Buffer.alloc(1536, "заметка ");
+    await boris.locator('[data-testid="composer-files"]').setInputFiles([
+      { name: "заметки.txt", mimeType: "text/plain", buffer: notes },
+      { name: "точка.png", mimeType: "image/png", buffer: PICTURE },
+    ]);
+    await boris.getByRole("list", { name: "Вложения" }).getByText("точка.png").waitFor();
+    // Files alone: the content names them.
+    await composerInput(boris).press("Enter");
+    await boris.getByRole("list", { name: "Вложения" }).waitFor({ state: "detached" });
+
+    const row = rowWith(anna, "Файлы: заметки.txt, точка.png");
+    await row.waitFor();
+    const file = row.locator("a.attachment-file");
+    expect(await file.locator(".attachment-name").textContent()).toBe("заметки.txt");
+    expect(await file.locator(".attachment-size").textContent()).toBe("1.5 KB");
+    const href = (await file.getAttribute("href")) ?? "";
+    expect(href.startsWith(`${inject("serviceUrl")}/`)).toBe(true);
+    const fetched = await anna.evaluate(async (url) => {
+      const response = await fetch(url);
+      return {
+        type: response.headers.get("Content-Type"),
+        bytes: Array.from(new Uint8Array(await response.arrayBuffer())),
+      };
+    }, href);
+    expect(fetched.type).toMatch(/^text\/plain/);
+    expect(Buffer.from(fetched.bytes).equals(notes)).toBe(true);
+
+    // The picture loads in the other user's page and opens in the viewer.
+    const picture = row.locator(".attachment-image img");
+    await picture.scrollIntoViewIfNeeded();
+    await expect
+      .poll(() => picture.evaluate((img: HTMLImageElement) => img.complete && img.naturalWidth))
+      .toBe(2);
+    await row.locator(".attachment-image").click();
+    const viewer = anna.getByRole("dialog", { name: "точка.png" });
+    await viewer.getByRole("img", { name: "точка.png" }).waitFor();
+    await viewer.getByRole("button", { name: "Закрыть" }).click();
+    await viewer.waitFor({ state: "detached" });
+
+    // The sender's own row shows the service's addresses, not the local files.
+    const own = rowWith(boris, "Файлы: заметки.txt, точка.png");
+    expect(await own.locator("a.attachment-file").getAttribute("href")).toBe(href);
   });
 
   it("shows the typing line to the other user until 8 s after the notice", async () => {
