@@ -1,0 +1,58 @@
+#pragma once
+// Putting the capture marker into a window's title for the moment of a capture request,
+// so the web view picks that window, and taking it out again.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/capture.h"
+
+namespace zelvo::core::capture {
+
+/// The text the web view looks for in a window title.
+inline constexpr std::string_view kCaptureMarker = "zlvo7f-share";
+/// How long a window may take to accept a new title.
+inline constexpr std::chrono::milliseconds kTitleWriteTimeout{500};
+/// After this long a marked title is restored even when nobody unmarks it.
+inline constexpr std::chrono::milliseconds kRestoreDelay{10'000};
+/// The title buffer of the marking commands, in UTF-16 units with the terminating zero.
+inline constexpr std::size_t kTitleBufferUnits = 1024;
+
+/// A window's title as the marking commands read it, decoded to UTF-8 with every
+/// unpaired surrogate read as U+FFFD.
+///
+/// A title fits the 1,024-unit buffer when it has at most 1,023 units. A longer one is
+/// read whole instead of being cut at the buffer's end: a cut title would be written
+/// back with the marker and, on unmarking or the timed restore, come back without its
+/// tail, so the user would lose title text for good. Read whole, the marked title is
+/// the full title, a space and the marker, and the restore gives back exactly the
+/// original.
+std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id);
+
+/// What marking needs beside the window titles: a way to reach the titles from another
+/// thread, a way to wait, and a way to start a thread nobody joins. Replaced in tests.
+struct RestoreScheduler {
+    /// Opens a title access of its own for the restore thread.
+    std::function<std::unique_ptr<platform::WindowTitles>()> open_titles;
+    std::function<void(std::chrono::milliseconds)> sleep;
+    /// Runs `task` on a new detached thread.
+    std::function<void(std::function<void()> task)> start_detached;
+};
+
+/// The real thing: std::this_thread::sleep_for and a detached std::thread.
+RestoreScheduler system_restore_scheduler(
+    std::function<std::unique_ptr<platform::WindowTitles>()> open_titles);
+
+/// Appends " zlvo7f-share" to the title; true when the title now carries the marker.
+/// An already marked title is left alone. A successful mark schedules the restore.
+bool mark_capture_window(platform::WindowTitles& titles, const RestoreScheduler& scheduler, std::uint32_t id);
+
+/// Removes every " zlvo7f-share", then every remaining "zlvo7f-share"; true when the
+/// title no longer carries the marker. Nothing is written when there is no marker.
+bool unmark_capture_window(platform::WindowTitles& titles, std::uint32_t id);
+
+}  // namespace zelvo::core::capture
