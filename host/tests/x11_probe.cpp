@@ -13,12 +13,19 @@
 //   pointer <x> <y>         → "ok"                        (move the pointer)
 //   key <keysym name>       → "ok"                        (press and release a key)
 //   sync                    → "ok"
+//   window <rrggbb> <iconic 0|1> <class> <x> <y> <title>
+//                           → "window <id>"  (a 300 × 200 window of one colour, raised, or
+//                                             left iconic as a window manager would)
+//   destroy <id>            → "ok"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -154,6 +161,19 @@ public:
             XSync(d_, False);
             return "ok";
         }
+        if (cmd == "window") {
+            std::string colour, klass, title;
+            int iconic = 0, x = 0, y = 0;
+            in >> colour >> iconic >> klass >> x >> y;
+            std::getline(in >> std::ws, title);
+            return "window " + std::to_string(create_window(std::stoul(colour, nullptr, 16), iconic != 0,
+                                                            klass, x, y, title));
+        }
+        if (cmd == "destroy") {
+            XDestroyWindow(d_, read_window(in));
+            XSync(d_, False);
+            return "ok";
+        }
         if (cmd == "sync") {
             XSync(d_, False);
             return "ok";
@@ -167,6 +187,35 @@ private:
     static Window read_window(std::istream& in) {
         unsigned long w = 0;
         in >> w;
+        return w;
+    }
+
+    /// A top-level window as an application with a window manager would leave it.
+    Window create_window(unsigned long rgb, bool iconic, const std::string& klass, int x, int y,
+                         const std::string& title) {
+        Window w = XCreateSimpleWindow(d_, root_, x, y, 300, 200, 0, 0, rgb);
+        XChangeProperty(d_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XChangeProperty(d_, w, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        std::string name = klass;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        XClassHint hint{name.data(), const_cast<char*>(klass.c_str())};
+        XSetClassHint(d_, w, &hint);
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(d_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        long state[2] = {iconic ? IconicState : NormalState, None};
+        XChangeProperty(d_, w, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(state), 2);
+        if (iconic) {
+            long hidden = static_cast<long>(atom("_NET_WM_STATE_HIDDEN"));
+            XChangeProperty(d_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&hidden), 1);
+        } else {
+            XMapRaised(d_, w);
+        }
+        XSync(d_, False);
         return w;
     }
 

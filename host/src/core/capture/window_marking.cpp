@@ -9,6 +9,24 @@ namespace zelvo::core::capture {
 
 namespace {
 
+void erase_all(std::string& text, std::string_view what) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t from = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        out.append(text, from, at - from);
+        from = at + what.size();
+    }
+    out.append(text, from);
+    text = std::move(out);
+}
+
+bool write_title(platform::WindowTitles& titles, std::uint32_t id, std::string_view title) {
+    return titles.set_title(id, utf16_from_utf8(title), kTitleWriteTimeout);
+}
+
+}  // namespace
+
 std::string utf8_from_utf16(std::u16string_view units) {
     std::string out;
     out.reserve(units.size());
@@ -43,24 +61,6 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
     }
     return out;
 }
-
-void erase_all(std::string& text, std::string_view what) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t from = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-        out.append(text, from, at - from);
-        from = at + what.size();
-    }
-    out.append(text, from);
-    text = std::move(out);
-}
-
-bool write_title(platform::WindowTitles& titles, std::uint32_t id, std::string_view title) {
-    return titles.set_title(id, utf16_from_utf8(title), kTitleWriteTimeout);
-}
-
-}  // namespace
 
 std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id) {
     std::u16string units = titles.title(id);

@@ -33,6 +33,11 @@ inline constexpr std::size_t kTitleBufferUnits = 1024;
 /// original.
 std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id);
 
+/// UTF-16 units to UTF-8, unpaired surrogates as U+FFFD.
+std::string utf8_from_utf16(std::u16string_view units);
+/// UTF-8 to UTF-16 units, invalid sequences as U+FFFD.
+std::u16string utf16_from_utf8(std::string_view utf8);
+
 /// What marking needs beside the window titles: a way to reach the titles from another
 /// thread, a way to wait, and a way to start a thread nobody joins. Replaced in tests.
 struct RestoreScheduler {
