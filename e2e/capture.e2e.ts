@@ -40,7 +40,8 @@ describe("capture sources and window marking under X11", () => {
       "[Desktop Entry]\nType=Application\nName=Probe Notes\nName[ru]=Пробные заметки\n" +
         "StartupWMClass=ZelvoProbeNotes\nExec=true\n",
     );
-    client = await Client.start(desktop, dataHome);
+    // The entry's Russian name is chosen by the language of the client's environment.
+    client = await Client.start(desktop, dataHome, { LANGUAGE: "ru_RU" });
     await waitFor(
       () => desktop.probe("find Зельво"),
       (a) => a !== "none",
@@ -138,6 +139,17 @@ describe("capture sources and window marking under X11", () => {
     const thumb = await picture(notes.thumbnail!);
     expect([thumb.width, thumb.height]).toEqual([320, 213]);
     thumb.middle.forEach((v, i) => expect(Math.abs(v - [0x33, 0x66, 0xcc][i])).toBeLessThan(8));
+
+    // The pictures as the picker gets them, to look at.
+    const shots = join(process.env.ZELVO_BUILD_DIR ?? "build", "test-reports");
+    mkdirSync(shots, { recursive: true });
+    for (const [name, source] of [
+      ["screen", screens[0]],
+      ["window", notes],
+    ] as const) {
+      const jpeg = Buffer.from(source.thumbnail!.split(",")[1], "base64");
+      writeFileSync(join(shots, `capture-${name}.jpg`), jpeg);
+    }
 
     expect(byTitle.has("Свёрнутое окно")).toBe(false);
     expect(byTitle.has("Зельво")).toBe(false);
