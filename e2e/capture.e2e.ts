@@ -155,6 +155,25 @@ describe("capture sources and window marking under X11", () => {
     expect(byTitle.has("Зельво")).toBe(false);
   });
 
+  it("follows a window manager's stacking list and leaves out other desktops", async () => {
+    const windowTitles = async () =>
+      (await invoke<CaptureSource[]>("list_capture_sources"))
+        .filter((s) => s.kind === "window")
+        .map((s) => s.title);
+    try {
+      // Bottom to top, against the server's own order: the notes window is in front now.
+      expect(await desktop.probe(`stacking ${windows.plain} ${windows.notes}`)).toBe("ok");
+      expect(await windowTitles()).toEqual(["Заметки пробы", "Окно без записи"]);
+      await desktop.probe(`desktop ${windows.plain} 1`);
+      expect(await windowTitles()).toEqual(["Заметки пробы"]);
+      await desktop.probe(`desktop ${windows.plain} 4294967295`); // on every desktop
+      expect(await windowTitles()).toEqual(["Заметки пробы", "Окно без записи"]);
+    } finally {
+      await desktop.probe("stacking");
+    }
+    expect(await windowTitles()).toEqual(["Окно без записи", "Заметки пробы"]);
+  });
+
   it("marks the real title once and takes the marker out again", async () => {
     expect(await invoke("mark_capture_window", { id: windows.notes })).toBe(true);
     expect(await xprop(windows.notes)).toBe(titled(`Заметки пробы ${MARKER}`));

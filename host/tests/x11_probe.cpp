@@ -17,6 +17,9 @@
 //                           → "window <id>"  (a 300 × 200 window of one colour, raised, or
 //                                             left iconic as a window manager would)
 //   destroy <id>            → "ok"
+//   stacking [<id>…]        → "ok"  (publishes an EWMH window manager's check window and
+//                                    client stacking list, bottom to top; none: withdraws both)
+//   desktop <id> <n>        → "ok"  (puts a window on virtual desktop n; desktop 0 is current)
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -174,6 +177,37 @@ public:
             XSync(d_, False);
             return "ok";
         }
+        if (cmd == "stacking") {
+            std::vector<long> ids;
+            for (unsigned long id = 0; in >> id;) ids.push_back(static_cast<long>(id));
+            if (ids.empty()) {
+                XDeleteProperty(d_, root_, atom("_NET_SUPPORTING_WM_CHECK"));
+                XDeleteProperty(d_, root_, atom("_NET_CLIENT_LIST_STACKING"));
+                XDeleteProperty(d_, root_, atom("_NET_CURRENT_DESKTOP"));
+            } else {
+                if (!check_) check_ = XCreateSimpleWindow(d_, root_, -10, -10, 1, 1, 0, 0, 0);
+                long check = static_cast<long>(check_), current = 0;
+                for (Window w : {root_, check_})
+                    XChangeProperty(d_, w, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(&check), 1);
+                XChangeProperty(d_, root_, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(ids.data()), static_cast<int>(ids.size()));
+                XChangeProperty(d_, root_, atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&current), 1);
+            }
+            XSync(d_, False);
+            return "ok";
+        }
+        if (cmd == "desktop") {
+            Window w = read_window(in);
+            unsigned long n = 0;
+            in >> n;
+            long desktop = static_cast<long>(n);
+            XChangeProperty(d_, w, atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&desktop), 1);
+            XSync(d_, False);
+            return "ok";
+        }
         if (cmd == "sync") {
             XSync(d_, False);
             return "ok";
@@ -300,6 +334,7 @@ private:
     Window root_;
     Window tray_;
     Window icon_ = 0;
+    Window check_ = 0;
 };
 
 }  // namespace
