@@ -19,14 +19,13 @@ inline constexpr std::string_view kCaptureMarker = "zlvo7f-share";
 inline constexpr std::chrono::milliseconds kTitleWriteTimeout{500};
 /// After this long a marked title is restored even when nobody unmarks it.
 inline constexpr std::chrono::milliseconds kRestoreDelay{10'000};
-/// The title buffer of the marking commands, in UTF-16 units with the terminating zero.
-inline constexpr std::size_t kTitleBufferUnits = 1024;
 
-/// A window's title as the marking commands read it, decoded to UTF-8 with every
-/// unpaired surrogate read as U+FFFD.
+/// A window's title as the marking commands read it: as through a zero-terminated
+/// buffer of 1,024 UTF-16 units, decoded to UTF-8 with every unpaired surrogate read as
+/// U+FFFD.
 ///
-/// A title fits the 1,024-unit buffer when it has at most 1,023 units. A longer one is
-/// read whole instead of being cut at the buffer's end: a cut title would be written
+/// Titles of up to 1,023 units fit that buffer. A longer one is read whole instead of
+/// being cut at the buffer's end: a cut title would be written
 /// back with the marker and, on unmarking or the timed restore, come back without its
 /// tail, so the user would lose title text for good. Read whole, the marked title is
 /// the full title, a space and the marker, and the restore gives back exactly the
