@@ -13,7 +13,9 @@ std::string database_path(const std::string& data_dir) {
 }
 
 App::App(const std::string& db_path, handlers::Config config)
-    : store_(db_path), ctx_{store_, hub_, std::move(config), &store::system_now_ms} {
+    : store_(db_path),
+      files_(config.data_dir),
+      ctx_{store_, hub_, std::move(config), &store::system_now_ms, files_} {
     handlers::add_api_routes(router_, ctx_);
     hub_.on_online_changed([this](realtime::UserId user, bool online) { on_online_changed(user, online); });
 }

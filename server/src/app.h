@@ -14,13 +14,15 @@ namespace zelvo {
 
 class App {
 public:
-    /// `db_path` ":memory:" keeps everything in memory (tests, no --data-dir).
+    /// `db_path` ":memory:" keeps everything in memory (tests, no --data-dir); uploaded
+    /// files go to `config.data_dir`, or to a temporary folder when it is empty.
     App(const std::string& db_path, handlers::Config config);
 
     http::Router& router() { return router_; }
     store::Store& store() { return store_; }
     realtime::Hub& hub() { return hub_; }
     handlers::Context& context() { return ctx_; }
+    store::FileStore& files() { return files_; }
 
     /// The user behind a realtime token, for the /ws upgrade.
     std::optional<realtime::UserId> realtime_user(const std::string& token);
@@ -30,6 +32,7 @@ private:
 
     store::Store store_;
     realtime::Hub hub_;
+    store::FileStore files_;
     handlers::Context ctx_;
     http::Router router_;
 };

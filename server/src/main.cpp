@@ -51,6 +51,7 @@ int serve(const zelvo::Options& options) {
     config.livekit_url = options.livekit_url;
     config.livekit_key = options.livekit_key;
     config.livekit_secret = options.livekit_secret;
+    config.upload_limit = std::int64_t{options.upload_limit_mb} << 20;
     zelvo::App app(zelvo::database_path(options.data_dir), config);
     if (options.seed_demo) {
         if (!options.dev)
@@ -61,7 +62,9 @@ int serve(const zelvo::Options& options) {
     zelvo::http::StaticFiles files(options.ui_dir);
     zelvo::net::Realtime realtime{&app.hub(),
                                   [&app](const std::string& token) { return app.realtime_user(token); }};
-    zelvo::net::Server server({options.listen_address, options.listen_port}, app.router(), files, realtime);
+    zelvo::net::Server server(
+        {options.listen_address, options.listen_port, static_cast<std::uint64_t>(config.upload_limit)},
+        app.router(), files, realtime);
     server.start();
     zelvo::log_event("listening", {{"address", options.listen_address},
                                    {"port", std::to_string(server.port())},

@@ -6,6 +6,9 @@ namespace zelvo {
 
 namespace {
 
+// Uploads are held in memory while they arrive, so the limit stays modest.
+constexpr std::uint32_t kMaxUploadLimitMb = 1024;
+
 bool parse_listen(const std::string& value, Options& out) {
     auto colon = value.rfind(':');
     if (colon == std::string::npos || colon == 0) return false;
@@ -19,6 +22,15 @@ bool parse_listen(const std::string& value, Options& out) {
     return true;
 }
 
+bool parse_upload_limit(const std::string& value, Options& out) {
+    std::uint32_t mb = 0;
+    auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), mb);
+    if (ec != std::errc{} || ptr != value.data() + value.size() || mb < 1 || mb > kMaxUploadLimitMb)
+        return false;
+    out.upload_limit_mb = mb;
+    return true;
+}
+
 bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes"; }
 
 }  // namespace
@@ -26,9 +38,11 @@ bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes"
 std::string usage() {
     return "usage: zelvo-server [--listen HOST:PORT] [--data-dir DIR] [--ui-dir DIR] [--dev [--seed-demo]]\n"
            "                    [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
+           "                    [--upload-limit-mb N]\n"
            "       zelvo-server support-reply PUBLIC_TOKEN MESSAGE [--data-dir DIR]\n"
            "Each flag has an environment equivalent: ZELVO_LISTEN, ZELVO_DATA_DIR, ZELVO_UI_DIR,\n"
-           "ZELVO_DEV=1, ZELVO_SEED_DEMO=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET.\n"
+           "ZELVO_DEV=1, ZELVO_SEED_DEMO=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET,\n"
+           "ZELVO_UPLOAD_LIMIT_MB (largest uploaded file in MiB, 1 to 1024, default 8).\n"
            "Without --data-dir the data lives in memory and is lost at exit.\n"
            "support-reply adds a staff answer to a support ticket (the service may keep running).\n";
 }
@@ -48,6 +62,8 @@ std::string parse_options(const std::vector<std::string>& args,
     if (auto v = env("ZELVO_LIVEKIT_URL"); !v.empty()) out.livekit_url = v;
     if (auto v = env("ZELVO_LIVEKIT_KEY"); !v.empty()) out.livekit_key = v;
     if (auto v = env("ZELVO_LIVEKIT_SECRET"); !v.empty()) out.livekit_secret = v;
+    if (auto v = env("ZELVO_UPLOAD_LIMIT_MB"); !v.empty() && !parse_upload_limit(v, out))
+        return "ZELVO_UPLOAD_LIMIT_MB must be a whole number of MiB from 1 to 1024";
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& flag = args[i];
@@ -70,14 +86,15 @@ std::string parse_options(const std::vector<std::string>& args,
             target = &out.livekit_key;
         else if (flag == "--livekit-secret")
             target = &out.livekit_secret;
-        else if (flag != "--listen")
+        else if (flag != "--listen" && flag != "--upload-limit-mb")
             return "unknown flag: " + flag;
         if (i + 1 >= args.size()) return flag + " needs a value";
         const std::string& value = args[++i];
         if (target)
             *target = value;
-        else if (!parse_listen(value, out))
-            return "--listen must be HOST:PORT";
+        else if (flag == "--upload-limit-mb" ? !parse_upload_limit(value, out) : !parse_listen(value, out))
+            return flag == "--listen" ? "--listen must be HOST:PORT"
+                                      : "--upload-limit-mb must be a whole number from 1 to 1024";
     }
     return {};
 }

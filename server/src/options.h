@@ -18,6 +18,7 @@ struct Options {
     std::string livekit_url;
     std::string livekit_key;
     std::string livekit_secret;
+    std::uint32_t upload_limit_mb = 8;  ///< largest uploaded file, in MiB
 };
 
 /// Parses `args` (without the program name) over the environment read by `getenv`.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,20 @@
 namespace zelvo::testing {
 
 using nlohmann::json;
+
+/// A fresh folder under the system's temporary folder, removed at the end of the test.
+struct TempDir {
+    TempDir() {
+        path = std::filesystem::temp_directory_path() /
+               ("zelvo-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(path);
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::filesystem::path path;
+    static inline int counter = 0;
+};
 
 struct Answer {
     int status = 0;

@@ -12,19 +12,6 @@
 namespace zelvo::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct TempDir {
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("zelvo-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-    static inline int counter = 0;
-};
-
 class ClientApi : public ApiTest {};
 
 TEST_F(ClientApi, BootstrapIsReadFromTheDataFolderOnEveryCall) {
@@ -144,7 +131,10 @@ TEST(Cors, AnswersTheApplicationAndLocalOriginsOnly) {
         bool has_allow = false;
         for (const auto& [name, value] : r->headers)
             if (name == "Access-Control-Allow-Headers")
-                has_allow = value.find("Authorization") != std::string::npos;
+                // Uploads send the file's name and type as headers.
+                has_allow = value.find("Authorization") != std::string::npos &&
+                            value.find("Content-Type") != std::string::npos &&
+                            value.find("X-File-Name") != std::string::npos;
         EXPECT_EQ(has_allow, allowed) << origin;
     }
 }

@@ -33,6 +33,13 @@ TEST(Options, DefaultsEnvironmentAndFlagsWin) {
     EXPECT_TRUE(e.dev);
     EXPECT_EQ(e.data_dir, "/d");
     EXPECT_EQ(e.ui_dir, "/ui");
+    EXPECT_EQ(o.upload_limit_mb, 8u);
+
+    zelvo::Options u;
+    ASSERT_EQ(parse({"--upload-limit-mb", "32"}, {{"ZELVO_UPLOAD_LIMIT_MB", "16"}}, u), "");
+    EXPECT_EQ(u.upload_limit_mb, 32u);
+    ASSERT_EQ(parse({}, {{"ZELVO_UPLOAD_LIMIT_MB", "16"}}, u), "");
+    EXPECT_EQ(u.upload_limit_mb, 16u);
 }
 
 TEST(Options, RejectsBadInput) {
@@ -40,6 +47,10 @@ TEST(Options, RejectsBadInput) {
                                                                   {"--listen", "h:99999"},
                                                                   {"--listen", "h:12x"},
                                                                   {"--data-dir"},
+                                                                  {"--upload-limit-mb", "0"},
+                                                                  {"--upload-limit-mb", "1025"},
+                                                                  {"--upload-limit-mb", "8M"},
+                                                                  {"--upload-limit-mb"},
                                                                   {"--bogus"}}) {
         zelvo::Options o;
         EXPECT_NE(parse(args, {}, o), "") << args[0];

@@ -48,10 +48,10 @@ bool has_body(const std::string& method) {
 }  // namespace
 
 void route(http::Router& router, Context& ctx, const std::string& method, const std::string& pattern,
-           Auth auth, Handler handler) {
+           Auth auth, Handler handler, Body body) {
     router.add(method, "/api/v1" + pattern,
-               [&ctx, auth, method, pattern, handler = std::move(handler)](const http::Request& request,
-                                                                           const http::Params& params) {
+               [&ctx, auth, body, method, pattern, handler = std::move(handler)](const http::Request& request,
+                                                                                 const http::Params& params) {
                    Call call{request, params, 0, 0, json::object()};
                    try {
                        if (auth == Auth::bearer) {
@@ -64,7 +64,7 @@ void route(http::Router& router, Context& ctx, const std::string& method, const 
                            call.user = who->user_id;
                            call.session = who->session_id;
                        }
-                       if (has_body(method) && !trim(request.body).empty()) {
+                       if (body == Body::json_object && has_body(method) && !trim(request.body).empty()) {
                            call.body = json::parse(request.body);
                            if (!call.body.is_object())
                                return http::error_response(400, "Тело запроса должно быть JSON-объектом");

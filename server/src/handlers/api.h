@@ -14,6 +14,7 @@
 #include "auth/crypto.h"
 #include "http/router.h"
 #include "realtime/hub.h"
+#include "store/file_store.h"
 #include "store/store.h"
 
 namespace zelvo::handlers {
@@ -27,6 +28,7 @@ struct Config {
     std::string data_dir;  ///< where bootstrap.json is looked for
     std::string livekit_url, livekit_key, livekit_secret;
     auth::PasswordCost password_cost = auth::PasswordCost::interactive;
+    std::int64_t upload_limit = std::int64_t{8} << 20;  ///< largest uploaded file in bytes
 };
 
 /// The service's state shared by all handlers (one event loop thread calls them).
@@ -35,6 +37,7 @@ struct Context {
     realtime::Hub& hub;
     Config config;
     std::function<std::int64_t()> now_ms;
+    store::FileStore& files;  ///< uploaded files' bytes
 
     /// Sends one event, serialised once, to every connection of `users`.
     void publish(const std::vector<Id>& users, const std::string& op, const json& d) const;
@@ -64,12 +67,14 @@ struct Call {
 };
 
 enum class Auth { none, bearer };
+/// `bytes` leaves the body to the handler (file bytes) instead of parsing it as JSON.
+enum class Body { json_object, bytes };
 using Handler = std::function<http::Response(Call&)>;
 
 /// Registers `handler` under /api/v1 + `pattern`, with bearer checking, body parsing
 /// and the translation of ApiError, bad JSON and store failures into error answers.
 void route(http::Router& router, Context& ctx, const std::string& method, const std::string& pattern,
-           Auth auth, Handler handler);
+           Auth auth, Handler handler, Body body = Body::json_object);
 
 http::Response ok(const json& body);
 http::Response no_content();

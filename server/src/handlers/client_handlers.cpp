@@ -168,6 +168,7 @@ void add_api_routes(http::Router& router, Context& ctx) {
     add_channel_routes(router, ctx);
     add_message_routes(router, ctx);
     add_client_routes(router, ctx);
+    add_upload_routes(router, ctx);
 }
 
 }  // namespace zelvo::handlers

@@ -13,6 +13,10 @@ void add_server_routes(http::Router& router, Context& ctx);
 void add_channel_routes(http::Router& router, Context& ctx);
 void add_message_routes(http::Router& router, Context& ctx);
 void add_client_routes(http::Router& router, Context& ctx);
+void add_upload_routes(http::Router& router, Context& ctx);
+
+/// The answer's text when an upload is larger than `limit` bytes.
+std::string upload_too_large_message(std::int64_t limit);
 
 /// All of the above.
 void add_api_routes(http::Router& router, Context& ctx);

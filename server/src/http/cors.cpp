@@ -30,7 +30,7 @@ std::optional<Response> preflight(const Request& request) {
     if (!allowed_origin(origin)) return r;
     r.headers = {{"Access-Control-Allow-Origin", origin},
                  {"Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS"},
-                 {"Access-Control-Allow-Headers", "Authorization, Content-Type"},
+                 {"Access-Control-Allow-Headers", "Authorization, Content-Type, X-File-Name"},
                  {"Access-Control-Max-Age", "600"},
                  {"Vary", "Origin"}};
     return r;

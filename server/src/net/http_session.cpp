@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "handlers/routes.h"
 #include "http/cors.h"
 #include "net/log.h"
 #include "net/ws_session.h"
@@ -10,9 +11,10 @@ namespace zelvo::net {
 
 namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
-constexpr std::uint64_t kBodyLimit = 8 * 1024 * 1024;
+// How long a refused upload may keep sending before the connection is cut.
+constexpr auto kDrainTimeout = std::chrono::seconds(10);
 
-http::Request to_plain(const bhttp::request<bhttp::string_body>& req, bool& ok) {
+http::Request to_plain(bhttp::request<bhttp::string_body>& req, bool& ok) {
     http::Request out;
     out.method = std::string(req.method_string());
     ok = http::parse_target(std::string(req.target()), out.path, out.query, &out.raw_path);
@@ -21,14 +23,18 @@ http::Request to_plain(const bhttp::request<bhttp::string_body>& req, bool& ok) 
         for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         out.headers[name] = std::string(field.value());
     }
-    out.body = req.body();
+    out.body = std::move(req.body());
     return out;
 }
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files,
-                         const Realtime& realtime)
-    : stream_(std::move(socket)), router_(router), files_(files), realtime_(realtime) {}
+                         const Realtime& realtime, std::uint64_t body_limit)
+    : stream_(std::move(socket)),
+      router_(router),
+      files_(files),
+      realtime_(realtime),
+      body_limit_(body_limit) {}
 
 void HttpSession::run() {
     asio::dispatch(stream_.get_executor(),
@@ -37,13 +43,13 @@ void HttpSession::run() {
 
 void HttpSession::do_read() {
     parser_.emplace();
-    parser_->body_limit(kBodyLimit);
+    parser_->body_limit(body_limit_);
     stream_.expires_after(kIdleTimeout);
     bhttp::async_read(stream_, buffer_, *parser_,
                       beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
 }
 
-bhttp::response<bhttp::string_body> HttpSession::answer(const bhttp::request<bhttp::string_body>& req) const {
+bhttp::response<bhttp::string_body> HttpSession::answer(bhttp::request<bhttp::string_body>& req) const {
     bool ok = false;
     http::Request plain = to_plain(req, ok);
     http::Response res;
@@ -62,20 +68,54 @@ bhttp::response<bhttp::string_body> HttpSession::answer(const bhttp::request<bht
         res = http::error_response(404, "Не найдено");
     }
 
-    if (ok) http::add_cors_headers(plain, res);
+    if (!ok) plain.headers.clear();  // no CORS headers for a target that did not parse
+    return to_beast(plain, std::move(res), req.version(), req.keep_alive(),
+                    req.method() == bhttp::verb::head);
+}
 
-    bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.status), req.version()};
+bhttp::response<bhttp::string_body> HttpSession::to_beast(const http::Request& plain, http::Response res,
+                                                          unsigned version, bool keep_alive,
+                                                          bool head) const {
+    http::add_cors_headers(plain, res);
+    bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.status), version};
     out.set(bhttp::field::server, "zelvo-server");
     if (!res.content_type.empty()) out.set(bhttp::field::content_type, res.content_type);
     for (const auto& [name, value] : res.headers) out.set(name, value);
-    out.keep_alive(req.keep_alive());
-    if (req.method() != bhttp::verb::head) out.body() = std::move(res.body);
+    out.keep_alive(keep_alive);
+    if (!head) out.body() = std::move(res.body);
     out.prepare_payload();
     return out;
 }
 
+void HttpSession::refuse_too_large() {
+    auto& req = parser_->get();
+    bool ok = false;
+    http::Request plain = to_plain(req, ok);
+    if (!ok) plain.headers.clear();
+    auto res = http::error_response(
+        413, ok && plain.path == "/api/v1/uploads"
+                 ? handlers::upload_too_large_message(static_cast<std::int64_t>(body_limit_))
+                 : std::string("Слишком большой запрос"));
+    log_event("http", {{"method", plain.method}, {"path", plain.path}, {"status", "413"}});
+    response_ = std::make_shared<bhttp::response<bhttp::string_body>>(
+        to_beast(plain, std::move(res), req.version(), false, false));
+    drain_after_write_ = true;
+    bhttp::async_write(stream_, *response_,
+                       beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), false));
+}
+
+void HttpSession::drain() {
+    scratch_.resize(64 * 1024);
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                if (ec) return;  // end of stream, reset or time-out: the session ends here
+                                self->drain();
+                            });
+}
+
 void HttpSession::on_read(beast::error_code ec, std::size_t) {
     if (ec == bhttp::error::end_of_stream) return do_close();
+    if (ec == bhttp::error::body_limit) return refuse_too_large();
     if (ec) {
         if (ec != beast::error::timeout && ec != asio::error::operation_aborted)
             log_event("http_read_failed", {{"error", ec.message()}});
@@ -117,6 +157,11 @@ bool HttpSession::upgrade(bhttp::request<bhttp::string_body>& req) {
 void HttpSession::on_write(bool keep_alive, beast::error_code ec, std::size_t) {
     if (ec) return do_close();
     response_.reset();
+    if (drain_after_write_) {
+        do_close();
+        stream_.expires_after(kDrainTimeout);
+        return drain();
+    }
     if (!keep_alive) return do_close();
     do_read();
 }

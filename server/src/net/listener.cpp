@@ -8,8 +8,13 @@
 namespace zelvo::net {
 
 Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
-                   const http::StaticFiles& files, const Realtime& realtime)
-    : ioc_(ioc), acceptor_(asio::make_strand(ioc)), router_(router), files_(files), realtime_(realtime) {
+                   const http::StaticFiles& files, const Realtime& realtime, std::uint64_t body_limit)
+    : ioc_(ioc),
+      acceptor_(asio::make_strand(ioc)),
+      router_(router),
+      files_(files),
+      realtime_(realtime),
+      body_limit_(body_limit) {
     beast::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
@@ -32,7 +37,7 @@ void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
     if (ec) {
         log_event("accept_failed", {{"error", ec.message()}});
     } else {
-        std::make_shared<HttpSession>(std::move(socket), router_, files_, realtime_)->run();
+        std::make_shared<HttpSession>(std::move(socket), router_, files_, realtime_, body_limit_)->run();
     }
     do_accept();
 }

@@ -13,7 +13,7 @@ namespace zelvo::net {
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
-             const http::StaticFiles& files, const Realtime& realtime);
+             const http::StaticFiles& files, const Realtime& realtime, std::uint64_t body_limit);
 
     /// Starts accepting.
     void run();
@@ -29,6 +29,7 @@ private:
     const http::Router& router_;
     const http::StaticFiles& files_;
     const Realtime& realtime_;
+    std::uint64_t body_limit_;
 };
 
 }  // namespace zelvo::net

@@ -33,8 +33,9 @@ void Server::start() {
     beast::error_code ec;
     auto address = asio::ip::make_address(impl_->config.address, ec);
     if (ec) throw std::runtime_error("bad listen address: " + impl_->config.address);
-    impl_->listener = std::make_shared<Listener>(impl_->ioc, tcp::endpoint{address, impl_->config.port},
-                                                 impl_->router, impl_->files, impl_->realtime);
+    impl_->listener =
+        std::make_shared<Listener>(impl_->ioc, tcp::endpoint{address, impl_->config.port}, impl_->router,
+                                   impl_->files, impl_->realtime, impl_->config.body_limit);
     impl_->listener->run();
 }
 

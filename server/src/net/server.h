@@ -17,7 +17,8 @@ namespace zelvo::net {
 /// Where to listen and what to answer with.
 struct ServerConfig {
     std::string address = "127.0.0.1";
-    std::uint16_t port = 8787;  ///< 0 picks a free port
+    std::uint16_t port = 8787;                          ///< 0 picks a free port
+    std::uint64_t body_limit = std::uint64_t{8} << 20;  ///< larger request bodies get 413
 };
 
 /// The realtime endpoint `/ws?token=…`: who a token belongs to, and where connections go.

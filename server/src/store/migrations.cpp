@@ -197,6 +197,17 @@ CREATE TABLE support_messages (
 );
 CREATE TABLE flags (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql",
+    // 2: uploaded files; the bytes live in the data folder under `name`.
+    R"sql(
+CREATE TABLE uploads (
+  name TEXT PRIMARY KEY,
+  owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  file_name TEXT NOT NULL,
+  content_type TEXT NOT NULL,
+  size_bytes INTEGER NOT NULL,
+  created_at TEXT NOT NULL
+);
+)sql",
 };
 
 }  // namespace

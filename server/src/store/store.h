@@ -69,6 +69,12 @@ struct Attachment {
     std::int64_t size_bytes = 0;
 };
 
+struct Upload {
+    std::string name;  ///< the random name, also the file's name on disk
+    std::string file_name, content_type;
+    std::int64_t size_bytes = 0;
+};
+
 struct Presence {
     std::string status = "online";
     std::optional<std::string> activity_name;
@@ -213,6 +219,10 @@ public:
     void remove_reaction(Id message, Id user, const std::optional<std::string>& emoji);
     json reactions(Id message, Id viewer);
     json reaction_users(Id message, const std::optional<std::string>& emoji);
+
+    // --- uploaded files (uploads_store.cpp); the bytes are the FileStore's
+    void add_upload(const Upload& upload, Id owner, std::int64_t now);
+    std::optional<Upload> upload(const std::string& name);
 
     // --- support and bookkeeping (support_store.cpp)
     void create_ticket(const std::string& token, const json& fields, std::int64_t now);
