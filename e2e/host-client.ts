@@ -109,7 +109,11 @@ export class Client {
     readonly exitCode: Promise<number | null>,
   ) {}
 
-  static async start(desktop: Desktop, dataHome: string): Promise<Client> {
+  static async start(
+    desktop: Desktop,
+    dataHome: string,
+    env: Record<string, string> = {},
+  ): Promise<Client> {
     const port = await freePort();
     const child = spawn(join(buildDir, "host", "zelvo-client"), [], {
       env: {
@@ -120,6 +124,7 @@ export class Client {
         DBUS_SESSION_BUS_ADDRESS: "disabled:",
         PATH: `${desktop.dir}:${process.env.PATH}`,
         QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+        ...env,
       },
       stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
     });

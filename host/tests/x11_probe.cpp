@@ -13,12 +13,22 @@
 //   pointer <x> <y>         → "ok"                        (move the pointer)
 //   key <keysym name>       → "ok"                        (press and release a key)
 //   sync                    → "ok"
+//   window <rrggbb> <iconic 0|1> <class> <x> <y> <title>
+//                           → "window <id>"  (a 300 × 200 window of one colour, raised, or
+//                                             left iconic as a window manager would)
+//   destroy <id>            → "ok"
+//   stacking [<id>…]        → "ok"  (publishes an EWMH window manager's check window and
+//                                    client stacking list, bottom to top; none: withdraws both)
+//   desktop <id> <n>        → "ok"  (puts a window on virtual desktop n; desktop 0 is current)
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -154,6 +164,50 @@ public:
             XSync(d_, False);
             return "ok";
         }
+        if (cmd == "window") {
+            std::string colour, klass, title;
+            int iconic = 0, x = 0, y = 0;
+            in >> colour >> iconic >> klass >> x >> y;
+            std::getline(in >> std::ws, title);
+            return "window " + std::to_string(create_window(std::stoul(colour, nullptr, 16), iconic != 0,
+                                                            klass, x, y, title));
+        }
+        if (cmd == "destroy") {
+            XDestroyWindow(d_, read_window(in));
+            XSync(d_, False);
+            return "ok";
+        }
+        if (cmd == "stacking") {
+            std::vector<long> ids;
+            for (unsigned long id = 0; in >> id;) ids.push_back(static_cast<long>(id));
+            if (ids.empty()) {
+                XDeleteProperty(d_, root_, atom("_NET_SUPPORTING_WM_CHECK"));
+                XDeleteProperty(d_, root_, atom("_NET_CLIENT_LIST_STACKING"));
+                XDeleteProperty(d_, root_, atom("_NET_CURRENT_DESKTOP"));
+            } else {
+                if (!check_) check_ = XCreateSimpleWindow(d_, root_, -10, -10, 1, 1, 0, 0, 0);
+                long check = static_cast<long>(check_), current = 0;
+                for (Window w : {root_, check_})
+                    XChangeProperty(d_, w, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(&check), 1);
+                XChangeProperty(d_, root_, atom("_NET_CLIENT_LIST_STACKING"), XA_WINDOW, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(ids.data()), static_cast<int>(ids.size()));
+                XChangeProperty(d_, root_, atom("_NET_CURRENT_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&current), 1);
+            }
+            XSync(d_, False);
+            return "ok";
+        }
+        if (cmd == "desktop") {
+            Window w = read_window(in);
+            unsigned long n = 0;
+            in >> n;
+            long desktop = static_cast<long>(n);
+            XChangeProperty(d_, w, atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&desktop), 1);
+            XSync(d_, False);
+            return "ok";
+        }
         if (cmd == "sync") {
             XSync(d_, False);
             return "ok";
@@ -167,6 +221,35 @@ private:
     static Window read_window(std::istream& in) {
         unsigned long w = 0;
         in >> w;
+        return w;
+    }
+
+    /// A top-level window as an application with a window manager would leave it.
+    Window create_window(unsigned long rgb, bool iconic, const std::string& klass, int x, int y,
+                         const std::string& title) {
+        Window w = XCreateSimpleWindow(d_, root_, x, y, 300, 200, 0, 0, rgb);
+        XChangeProperty(d_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        XChangeProperty(d_, w, XA_WM_NAME, atom("UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+        std::string name = klass;
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        XClassHint hint{name.data(), const_cast<char*>(klass.c_str())};
+        XSetClassHint(d_, w, &hint);
+        long pid = static_cast<long>(getpid());
+        XChangeProperty(d_, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&pid), 1);
+        long state[2] = {iconic ? IconicState : NormalState, None};
+        XChangeProperty(d_, w, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(state), 2);
+        if (iconic) {
+            long hidden = static_cast<long>(atom("_NET_WM_STATE_HIDDEN"));
+            XChangeProperty(d_, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&hidden), 1);
+        } else {
+            XMapRaised(d_, w);
+        }
+        XSync(d_, False);
         return w;
     }
 
@@ -251,6 +334,7 @@ private:
     Window root_;
     Window tray_;
     Window icon_ = 0;
+    Window check_ = 0;
 };
 
 }  // namespace

@@ -9,10 +9,14 @@
 
 #include "core/app_config.h"
 #include "core/bridge/bridge.h"
+#include "core/capture/capture_commands.h"
 #include "core/lifecycle/main_window.h"
 #include "core/lifecycle/tray_menu.h"
 #include "core/processes/process_names.h"
 #include "core/startup.h"
+#include "platform/linux/capture/qt_monitors.h"
+#include "platform/linux/capture/x11_titles.h"
+#include "platform/linux/capture/x11_windows.h"
 #include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
@@ -51,6 +55,14 @@ int main(int argc, char** argv) {
     bridge.commands().add("list_running_processes", [&processes](const nlohmann::json&) {
         return core::Result<nlohmann::json>(nlohmann::json(core::running_process_names(processes)));
     });
+    // After QApplication: the X11 parts take over Xlib's error handler from Qt's.
+    linux_host::capture::QtMonitors monitors;
+    linux_host::capture::X11Windows windows;
+    auto titles = linux_host::capture::X11WindowTitles::open();
+    core::capture::CapturePlatform capture{
+        monitors, windows, *titles,
+        core::capture::system_restore_scheduler(&linux_host::capture::X11WindowTitles::open)};
+    core::capture::register_capture_commands(bridge.commands(), capture);
     auto updates = linux_host::update::register_update_commands(bridge, &app);
     platform.connect_core([&bridge](std::string_view origin,
                                     std::string_view request) { return bridge.handle(origin, request); },

@@ -1,0 +1,60 @@
+// Cost of the capture listing the share picker waits for: one thumbnail per source.
+#include <benchmark/benchmark.h>
+
+#include "capture/capture_fakes.h"
+#include "core/capture/capture_sources.h"
+#include "core/capture/thumbnail.h"
+
+namespace {
+
+/// A frame with gradients and edges, so neither the scaler nor the encoder gets a free ride.
+zelvo::platform::RgbaPicture frame(std::uint32_t width, std::uint32_t height) {
+    zelvo::platform::RgbaPicture picture{width, height, {}};
+    picture.pixels.resize(std::size_t{width} * height * 4);
+    std::size_t i = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x, i += 4) {
+            picture.pixels[i] = static_cast<std::uint8_t>(x * 255 / width);
+            picture.pixels[i + 1] = static_cast<std::uint8_t>(y * 255 / height);
+            picture.pixels[i + 2] = static_cast<std::uint8_t>(((x / 24 + y / 24) % 2) * 200);
+            picture.pixels[i + 3] = 255;
+        }
+    return picture;
+}
+
+void BM_MakeThumbnail(benchmark::State& state) {
+    const auto picture =
+        frame(static_cast<std::uint32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+    for (auto _ : state) benchmark::DoNotOptimize(zelvo::core::capture::make_thumbnail(picture));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * picture.pixels.size()));
+}
+BENCHMARK(BM_MakeThumbnail)->Args({3840, 2160})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+/// One 1920 × 1080 screen and 40 windows of typical desktop sizes; each capture hands
+/// out a fresh copy of the picture, as a real capture allocates one.
+void BM_ListCaptureSources40Windows(benchmark::State& state) {
+    zelvo::test::FakeMonitors monitors;
+    monitors.monitors = {{{1, true}, frame(1920, 1080)}};
+    zelvo::test::FakeWindows windows;
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {
+        {1920, 1040}, {1280, 800}, {960, 1040}, {800, 600}};
+    for (std::uint64_t h = 1; h <= 40; ++h) {
+        const auto [w, ht] = sizes[h % 4];
+        zelvo::test::FakeWindow window;
+        window.handle = h;
+        window.title = "Окно " + std::to_string(h);
+        window.size = zelvo::platform::WindowSize{w, ht};
+        window.picture = frame(w, ht);
+        windows.windows.push_back(std::move(window));
+    }
+    for (auto _ : state) {
+        auto sources = zelvo::core::capture::list_capture_sources(monitors, windows);
+        if (sources.size() != 41) state.SkipWithError("not every source listed");
+        benchmark::DoNotOptimize(sources);
+    }
+}
+BENCHMARK(BM_ListCaptureSources40Windows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

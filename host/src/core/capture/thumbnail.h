@@ -1,0 +1,36 @@
+#pragma once
+// Small JPEG pictures of capture sources for the share picker.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/capture.h"
+
+namespace zelvo::core::capture {
+
+/// Width of every thumbnail.
+inline constexpr std::uint32_t kThumbnailWidth = 320;
+
+/// The thumbnail height for a `width` × `height` picture: height ÷ width × 320 in single
+/// precision, rounded half away from zero, at least 1, saturated to 32 bits. Both
+/// sizes must be non-zero.
+std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height);
+
+/// The picture scaled to `out_width` × `out_height` with an area-averaging (box)
+/// filter, both down and up, as packed RGB (alpha dropped). The picture must be
+/// non-empty and hold width × height × 4 bytes.
+std::vector<std::uint8_t> box_scale_rgb(const platform::RgbaPicture& picture, std::uint32_t out_width,
+                                        std::uint32_t out_height);
+
+/// Standard Base64 with padding.
+std::string base64(std::span<const std::uint8_t> bytes);
+
+/// "data:image/jpeg;base64,…" of the picture scaled to 320 px wide, JPEG quality 70;
+/// empty for an empty or malformed picture and when encoding fails.
+std::optional<std::string> make_thumbnail(const platform::RgbaPicture& picture);
+
+}  // namespace zelvo::core::capture

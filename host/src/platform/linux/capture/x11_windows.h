@@ -1,0 +1,31 @@
+#pragma once
+// Top-level windows of the X11 desktop for the capture listing. Xlib stays out of this
+// header: its macros (None, Status, Bool) would break Qt's headers in the same file.
+
+#include <memory>
+
+#include "platform/capture.h"
+
+namespace zelvo::linux_host::capture {
+
+class X11Windows : public platform::Windows {
+public:
+    /// Lists nothing when there is no X server.
+    X11Windows();
+    ~X11Windows() override;
+
+    std::uint32_t own_process_id() override;
+    std::optional<std::vector<platform::WindowHandle>> list() override;
+    std::optional<bool> minimized(platform::WindowHandle window) override;
+    std::optional<std::string> title(platform::WindowHandle window) override;
+    std::optional<std::uint32_t> process_id(platform::WindowHandle window) override;
+    std::optional<platform::WindowSize> size(platform::WindowHandle window) override;
+    std::optional<std::string> app_name(platform::WindowHandle window) override;
+    std::optional<platform::RgbaPicture> capture(platform::WindowHandle window) override;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zelvo::linux_host::capture
