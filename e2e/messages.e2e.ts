@@ -5,7 +5,8 @@
  */
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { launchBrowser } from "./browser";
 
@@ -295,6 +296,26 @@ describe("messages between two users of one server", () => {
     // The sender's own row shows the service's addresses, not the local files.
     const own = rowWith(boris, "Файлы: заметки.txt, точка.png");
     expect(await own.locator("a.attachment-file").getAttribute("href")).toBe(href);
+  });
+
+  it("says why a file over the service's limit is refused and keeps it", async () => {
+    // From disk: handing the browser 9 MiB through the driver takes seconds.
+    const folder = mkdtempSync(join(tmpdir(), "zelvo-e2e-files-"));
+    const big = join(folder, "большой.bin");
+    writeFileSync(big, Buffer.alloc(9 << 20, 7));
+    await boris.locator('[data-testid="composer-files"]').setInputFiles(big);
+    const tray = boris.getByRole("list", { name: "Вложения" });
+    await tray.getByText("большой.bin").waitFor();
+    await composerInput(boris).press("Enter");
+    await boris
+      .getByRole("status")
+      .filter({ hasText: /^Файл слишком большой/ })
+      .waitFor();
+    expect(await tray.getByText("большой.bin").count()).toBe(1);
+    expect(await rowWith(anna, "большой.bin").count()).toBe(0);
+    await tray.getByRole("button", { name: "Убрать файл" }).click();
+    await tray.waitFor({ state: "detached" });
+    rmSync(folder, { recursive: true });
   });
 
   it("shows the typing line to the other user until 8 s after the notice", async () => {
