@@ -254,6 +254,27 @@ describe("after a send", () => {
     expect(t.deps.sendFailed).toHaveBeenCalledExactlyOnceWith(refusal);
   });
 
+  it("a file uploaded on a failed try is not uploaded again", async () => {
+    const tooLarge = new Error("Файл слишком большой: можно загрузить не больше 8 МБ");
+    const upload = vi.fn(async (_f: Blob, name: string) => {
+      if (name === "big.bin") throw tooLarge;
+      return `http://svc/api/v1/uploads/${name}`;
+    });
+    const t = setup({ upload });
+    t.composer.addFiles([file("a.png", "image/png"), file("big.bin")]);
+    await t.composer.send();
+    expect(t.deps.sendFailed).toHaveBeenCalledWith(tooLarge);
+    expect(t.sent).toEqual([]);
+
+    const big = t.composer.store.getState().pending.find((p) => p.name === "big.bin")!;
+    t.composer.removeFile(big.id);
+    await t.composer.send();
+    expect(upload.mock.calls.map(([, name]) => name)).toEqual(["a.png", "big.bin"]);
+    expect(t.sent[0].attachments.map((a) => a.storage_url)).toEqual([
+      "http://svc/api/v1/uploads/a.png",
+    ]);
+  });
+
   it("sends the reply target", async () => {
     const t = setup();
     t.setMessages([message("r", "x")]);

@@ -93,6 +93,32 @@ export function createComposer(deps: ComposerDeps) {
     deps.sendTyping(token, channelId).catch(() => undefined);
   };
 
+  /**
+   * The descriptors of the files, each uploaded unless it was on an earlier try. Files
+   * that reached the service keep their address even when another file or the send
+   * itself fails.
+   */
+  const uploadAll = async (pending: readonly PendingAttachment[], token: string) => {
+    const settled = await Promise.allSettled(
+      pending.map(async (p) => p.storageUrl ?? (await deps.upload(p.file, p.name, token))),
+    );
+    const uploaded = new Map<string, string>();
+    settled.forEach((result, i) => {
+      if (result.status === "fulfilled" && result.value) uploaded.set(pending[i].id, result.value);
+    });
+    if (uploaded.size > 0) {
+      store.setState({
+        pending: get().pending.map((p) =>
+          uploaded.has(p.id) ? { ...p, storageUrl: uploaded.get(p.id) } : p,
+        ),
+      });
+    }
+    const failure = settled.find((r): r is PromiseRejectedResult => r.status === "rejected");
+    if (failure) throw failure.reason;
+    // Without the upload operation a file keeps its local reference.
+    return pending.map((p) => descriptor(p, uploaded.get(p.id) ?? p.url));
+  };
+
   const loaded = (id: string | null) => (id ? deps.messages().find((m) => m.id === id) : undefined);
 
   return {
@@ -197,11 +223,7 @@ export function createComposer(deps: ComposerDeps) {
       store.setState({ sending: true });
       let message: Message;
       try {
-        const attachments = await Promise.all(
-          pending.map(async (p) =>
-            descriptor(p, (await deps.upload(p.file, p.name, token)) ?? p.url),
-          ),
-        );
+        const attachments = await uploadAll(pending, token);
         const body: SendMessageBody = {
           content,
           reply_to_message_id: replyTargetId,

@@ -8,6 +8,8 @@ export const MAX_PENDING = 10;
 /** A chosen file; `url` is a reference valid only inside this client. */
 export interface PendingAttachment extends AttachmentView {
   file: Blob;
+  /** The service's address once uploaded, so a send tried again does not upload it twice. */
+  storageUrl?: string;
 }
 
 export interface FileRefs {
