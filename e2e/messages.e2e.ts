@@ -318,6 +318,27 @@ describe("messages between two users of one server", () => {
     rmSync(folder, { recursive: true });
   });
 
+  it("keeps a draft per channel across a reload and completes emoji names", async () => {
+    await composerInput(anna).fill("черновик для общего");
+    await openChannel(anna, "шумный");
+    expect(await composerInput(anna).inputValue()).toBe("");
+    await openChannel(anna, "общий");
+    expect(await composerInput(anna).inputValue()).toBe("черновик для общего");
+    await anna.reload();
+    await anna.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+    expect(await composerInput(anna).inputValue()).toBe("черновик для общего");
+
+    await composerInput(anna).fill("Привет :smi");
+    const hints = anna.getByRole("listbox", { name: "Подсказки эмодзи" });
+    await hints.waitFor();
+    await composerInput(anna).press("Tab");
+    await hints.waitFor({ state: "detached" });
+    const text = await composerInput(anna).inputValue();
+    expect(text).toMatch(/^Привет \p{Extended_Pictographic}\uFE0F?$/u);
+    await composerInput(anna).press("Enter");
+    await rowWith(boris, text).waitFor();
+  });
+
   it("shows the typing line to the other user until 8 s after the notice", async () => {
     const notice = boris.waitForRequest(
       (r) => r.method() === "POST" && r.url().endsWith(`/channels/${general}/typing`),
