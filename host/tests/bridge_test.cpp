@@ -6,7 +6,7 @@
 #include "core/bridge/protocol.h"
 #include "fakes.h"
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 using namespace zelvo::core::bridge;
 
 namespace {

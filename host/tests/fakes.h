@@ -66,7 +66,7 @@ public:
 class FakeEvents : public core::bridge::EventSink {
 public:
     explicit FakeEvents(Journal& journal) : journal_(journal) {}
-    bool emit(std::string_view event, const nlohmann::json& payload) override {
+    bool emit(std::string_view event, const nlohmann::ordered_json& payload) override {
         journal_.push_back("emit " + std::string(event) + " " + payload.dump());
         return !fail;
     }

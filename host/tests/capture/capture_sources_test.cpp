@@ -194,12 +194,14 @@ TEST(CaptureCommands, AnswerRecordsAndReadWindowIdsStrictly) {
     zelvo::core::bridge::CommandDispatcher commands;
     zelvo::core::capture::register_capture_commands(commands, platform);
 
-    auto list = commands.dispatch("list_capture_sources", nlohmann::json::object());
+    auto list = commands.dispatch("list_capture_sources", nlohmann::ordered_json::object());
     ASSERT_TRUE(list.ok());
-    EXPECT_EQ(list.value(), nlohmann::json::parse(R"([
+    // Compared as text: the page sees the members in this order.
+    EXPECT_EQ(list.value().dump(), nlohmann::ordered_json::parse(R"([
         {"id": 7, "kind": "screen", "title": "Весь экран", "app_name": "", "thumbnail": null, "is_primary": true},
         {"id": 12, "kind": "window", "title": "Заметки", "app_name": "Editor", "thumbnail": null, "is_primary": false}
-    ])"));
+    ])")
+                                       .dump());
 
     // A window that no longer exists is a false answer, not an error.
     for (const char* command : {"mark_capture_window", "unmark_capture_window"}) {
@@ -208,7 +210,7 @@ TEST(CaptureCommands, AnswerRecordsAndReadWindowIdsStrictly) {
         EXPECT_EQ(answer.value(), false) << command;
         for (const char* bad :
              {R"({})", R"({"id": -1})", R"({"id": 4294967296})", R"({"id": 1.5})", R"({"id": "7"})"}) {
-            auto refused = commands.dispatch(command, nlohmann::json::parse(bad));
+            auto refused = commands.dispatch(command, nlohmann::ordered_json::parse(bad));
             ASSERT_FALSE(refused.ok()) << command << " " << bad;
             EXPECT_NE(refused.error().find(command), std::string::npos) << refused.error();
         }

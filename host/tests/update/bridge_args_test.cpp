@@ -5,7 +5,7 @@
 namespace zelvo::core::update {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 TEST(UpdateBridgeArgs, CheckTakesOptionalHeadersAndTimeout) {
     auto none = read_check_args(json::object());

@@ -21,7 +21,7 @@ namespace zelvo::linux_host::update {
 namespace {
 
 using namespace zelvo::test;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kReleaseSize = 300'001;

@@ -5,7 +5,7 @@
 namespace zelvo::core::update {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 /// Keeps the callbacks so the test decides when and how each operation ends.
 class FakeOperations final : public UpdateOperations {

@@ -9,7 +9,7 @@ namespace zelvo::core::update {
 namespace {
 
 using namespace zelvo::test;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 constexpr const char* kEndpoint = "https://updates.test/latest.json";
 constexpr const char* kFileUrl = "https://updates.test/zelvo-client-0.3.0.AppImage";

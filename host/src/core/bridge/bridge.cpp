@@ -28,13 +28,13 @@ std::string Bridge::handle(std::string_view origin, std::string_view request) {
         parsed.value());
 }
 
-bool Bridge::emit(std::string_view event, const nlohmann::json& payload) {
+bool Bridge::emit(std::string_view event, const nlohmann::ordered_json& payload) {
     const auto ids = events_.listeners(event);
     if (ids.empty()) return true;
     return view_.evaluate(event_delivery_script(event, payload, ids));
 }
 
-bool Bridge::send(std::uint32_t channel, const nlohmann::json& message) {
+bool Bridge::send(std::uint32_t channel, const nlohmann::ordered_json& message) {
     return view_.evaluate(channel_delivery_script(channel, message));
 }
 

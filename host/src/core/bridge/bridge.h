@@ -18,7 +18,7 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     /// Delivers `payload` to every listener of `event`; false when it could not be sent.
-    virtual bool emit(std::string_view event, const nlohmann::json& payload) = 0;
+    virtual bool emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
 
 class Bridge : public EventSink {
@@ -31,10 +31,10 @@ public:
     /// Requests from any origin but the application's are refused before any work.
     std::string handle(std::string_view origin, std::string_view request);
 
-    bool emit(std::string_view event, const nlohmann::json& payload) override;
+    bool emit(std::string_view event, const nlohmann::ordered_json& payload) override;
 
     /// Sends one message through the page's channel `channel`.
-    bool send(std::uint32_t channel, const nlohmann::json& message);
+    bool send(std::uint32_t channel, const nlohmann::ordered_json& message);
 
 private:
     platform::WebView& view_;

@@ -8,13 +8,14 @@ void CommandDispatcher::add(std::string name, CommandHandler handler) {
     handlers_.insert_or_assign(std::move(name), std::move(handler));
 }
 
-Result<nlohmann::json> CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& args) const {
+Result<nlohmann::ordered_json> CommandDispatcher::dispatch(std::string_view name,
+                                                           const nlohmann::ordered_json& args) const {
     auto it = handlers_.find(name);
     if (it == handlers_.end()) return Error{"unknown command `" + std::string(name) + "`"};
     return it->second(args);
 }
 
-Result<std::uint32_t> read_window_id(std::string_view command, const nlohmann::json& args) {
+Result<std::uint32_t> read_window_id(std::string_view command, const nlohmann::ordered_json& args) {
     const auto fail = [&] {
         return Error{"invalid args `id` for command `" + std::string(command) +
                      "`: expected an unsigned 32-bit integer"};

@@ -14,7 +14,7 @@
 namespace zelvo::core::bridge {
 
 /// A command's work: its argument object in, its result (any JSON value) out.
-using CommandHandler = std::function<Result<nlohmann::json>(const nlohmann::json& args)>;
+using CommandHandler = std::function<Result<nlohmann::ordered_json>(const nlohmann::ordered_json& args)>;
 
 /// Name → handler. Commands run one at a time on the caller's (main) thread.
 class CommandDispatcher {
@@ -23,7 +23,8 @@ public:
     void add(std::string name, CommandHandler handler);
 
     /// Runs the command `name`; unknown names fail without running anything.
-    [[nodiscard]] Result<nlohmann::json> dispatch(std::string_view name, const nlohmann::json& args) const;
+    [[nodiscard]] Result<nlohmann::ordered_json> dispatch(std::string_view name,
+                                                          const nlohmann::ordered_json& args) const;
 
     [[nodiscard]] bool has(std::string_view name) const { return handlers_.contains(name); }
 
@@ -33,6 +34,6 @@ private:
 
 /// Reads the window id argument `id` of `command` as an unsigned 32-bit number;
 /// missing, negative, fractional, textual or larger values fail with an argument error.
-Result<std::uint32_t> read_window_id(std::string_view command, const nlohmann::json& args);
+Result<std::uint32_t> read_window_id(std::string_view command, const nlohmann::ordered_json& args);
 
 }  // namespace zelvo::core::bridge

@@ -4,7 +4,7 @@
 
 namespace zelvo::core::bridge {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 Result<std::uint32_t> read_u32(const json& value) {
     // Floats are refused even when whole: the page sends integers as integers.

@@ -48,7 +48,7 @@ inline constexpr std::string_view kGlobalName = "__zelvoHost";
 
 struct InvokeRequest {
     std::string command;
-    nlohmann::json args;
+    nlohmann::ordered_json args;
 };
 struct ListenRequest {
     std::string event;
@@ -66,17 +66,17 @@ Result<Request> parse_request(std::string_view text);
 
 /// Reads `value` as an unsigned 32-bit integer: JSON integers 0…4294967295 only, never
 /// a fraction, a string, a negative number or anything larger.
-Result<std::uint32_t> read_u32(const nlohmann::json& value);
+Result<std::uint32_t> read_u32(const nlohmann::ordered_json& value);
 
 /// Answer bodies.
-std::string ok_answer(const nlohmann::json& result);
+std::string ok_answer(const nlohmann::ordered_json& result);
 std::string error_answer(std::string_view message);
 
 /// The script that hands one event to the listed listeners.
-std::string event_delivery_script(std::string_view event, const nlohmann::json& payload,
+std::string event_delivery_script(std::string_view event, const nlohmann::ordered_json& payload,
                                   const std::vector<std::uint32_t>& listeners);
 /// The script that hands one message to a channel.
-std::string channel_delivery_script(std::uint32_t channel, const nlohmann::json& message);
+std::string channel_delivery_script(std::uint32_t channel, const nlohmann::ordered_json& message);
 
 /// The page side of the protocol, injected before any page script.
 std::string_view page_script();

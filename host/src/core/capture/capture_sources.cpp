@@ -67,13 +67,14 @@ bool is_blank(std::string_view utf8) {
     return true;
 }
 
-nlohmann::json to_json(const CaptureSource& source) {
+nlohmann::ordered_json to_json(const CaptureSource& source) {
     return {
         {"id", source.id},
         {"kind", source.kind == CaptureSource::Kind::screen ? "screen" : "window"},
         {"title", source.title},
         {"app_name", source.app_name},
-        {"thumbnail", source.thumbnail ? nlohmann::json(*source.thumbnail) : nlohmann::json(nullptr)},
+        {"thumbnail",
+         source.thumbnail ? nlohmann::ordered_json(*source.thumbnail) : nlohmann::ordered_json(nullptr)},
         {"is_primary", source.is_primary},
     };
 }

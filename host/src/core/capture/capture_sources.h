@@ -31,7 +31,7 @@ struct CaptureSource {
 };
 
 /// The record the page receives.
-nlohmann::json to_json(const CaptureSource& source);
+nlohmann::ordered_json to_json(const CaptureSource& source);
 
 /// Screens in the system's order, then windows front to back, at most 44 entries.
 /// Never fails: whatever the system refuses leaves out a source, a name or a picture.

@@ -40,7 +40,7 @@ void TrayController::on_menu(std::string_view id) {
         const auto status = id.substr(kStatusPrefix.size());
         if (status != "online" && status != "idle" && status != "dnd" && status != "offline") return;
         // The window is shown even when the page could not be told.
-        (void)events_.emit(kPresenceStatusEvent, nlohmann::json(std::string(status)));
+        (void)events_.emit(kPresenceStatusEvent, nlohmann::ordered_json(std::string(status)));
         show_main_window(shell_);
     }
 }

@@ -2,7 +2,7 @@
 
 namespace zelvo::core::update {
 
-Result<CheckOptions> read_check_args(const nlohmann::json& args) {
+Result<CheckOptions> read_check_args(const nlohmann::ordered_json& args) {
     CheckOptions options;
     if (args.is_null()) return options;
     if (!args.is_object()) return Error{"invalid args for command update_check: expected an object"};
@@ -28,7 +28,7 @@ Result<CheckOptions> read_check_args(const nlohmann::json& args) {
     return options;
 }
 
-Result<std::uint64_t> read_rid_arg(const nlohmann::json& args) {
+Result<std::uint64_t> read_rid_arg(const nlohmann::ordered_json& args) {
     if (args.is_object())
         if (auto it = args.find("rid");
             it != args.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0)

@@ -14,9 +14,9 @@ inline constexpr std::string_view kCheckCommand = "update_check";
 inline constexpr std::string_view kDownloadAndInstallCommand = "update_download_and_install";
 
 /// {} or {headers?: {name: text}, timeout?: milliseconds}.
-Result<CheckOptions> read_check_args(const nlohmann::json& args);
+Result<CheckOptions> read_check_args(const nlohmann::ordered_json& args);
 
 /// {rid: unsigned number}.
-Result<std::uint64_t> read_rid_arg(const nlohmann::json& args);
+Result<std::uint64_t> read_rid_arg(const nlohmann::ordered_json& args);
 
 }  // namespace zelvo::core::update

@@ -5,7 +5,7 @@
 namespace zelvo::core::update {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::optional<PlatformEntry> entry_of(const json& object) {
     if (!object.is_object()) return std::nullopt;

@@ -30,7 +30,7 @@ struct Manifest {
     std::optional<std::string> notes;
     std::optional<std::string> pub_date;
     PlatformEntry entry;
-    nlohmann::json raw;
+    nlohmann::ordered_json raw;
 };
 
 /// Platform keys to try, in order: the installer kind's own key, then the bare key.

@@ -27,16 +27,16 @@ namespace zelvo::core::update {
 /// callback delivered back on the main thread in order.
 class UpdateOperations {
 public:
-    using Reply = std::function<void(Result<nlohmann::json>)>;
-    using Events = std::function<void(const nlohmann::json&)>;
+    using Reply = std::function<void(Result<nlohmann::ordered_json>)>;
+    using Events = std::function<void(const nlohmann::ordered_json&)>;
 
     virtual ~UpdateOperations() = default;
-    virtual void check(const nlohmann::json& args, Reply reply) = 0;
-    virtual void download_and_install(const nlohmann::json& args, Events events, Reply reply) = 0;
+    virtual void check(const nlohmann::ordered_json& args, Reply reply) = 0;
+    virtual void download_and_install(const nlohmann::ordered_json& args, Events events, Reply reply) = 0;
 };
 
 /// Sends one message through the page channel with that id.
-using ChannelSend = std::function<bool(std::uint32_t channel, const nlohmann::json& message)>;
+using ChannelSend = std::function<bool(std::uint32_t channel, const nlohmann::ordered_json& message)>;
 
 /// Registers update_check and update_download_and_install with `commands`.
 void register_update_commands(bridge::CommandDispatcher& commands, UpdateOperations& operations,

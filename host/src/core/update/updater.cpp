@@ -4,7 +4,7 @@
 
 namespace zelvo::core::update {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 namespace {
 

@@ -44,15 +44,15 @@ struct UpdateDescriptor {
     std::string version;
     std::optional<std::string> date;
     std::optional<std::string> body;
-    nlohmann::json raw_json;
+    nlohmann::ordered_json raw_json;
 };
 
 /// The page's form: {rid, currentVersion, version, date, body, rawJson}.
-nlohmann::json to_json(const UpdateDescriptor& descriptor);
+nlohmann::ordered_json to_json(const UpdateDescriptor& descriptor);
 
 /// Download events: {"event":"Started","data":{"contentLength":N|null}},
 /// {"event":"Progress","data":{"chunkLength":N}}, {"event":"Finished"}.
-using DownloadEventSink = std::function<void(const nlohmann::json&)>;
+using DownloadEventSink = std::function<void(const nlohmann::ordered_json&)>;
 
 /// Thread-safe: checks and downloads may run on different workers at once.
 class Updater {

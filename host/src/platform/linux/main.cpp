@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     core::MainWindowLifecycle lifecycle(platform, bridge);
     core::TrayController tray(platform, bridge, lifecycle);
     linux_host::ProcSnapshot processes;
-    bridge.commands().add("list_running_processes", [&processes](const nlohmann::json&) {
-        return core::Result<nlohmann::json>(nlohmann::json(core::running_process_names(processes)));
+    bridge.commands().add("list_running_processes", [&processes](const nlohmann::ordered_json&) {
+        return core::Result<nlohmann::ordered_json>(
+            nlohmann::ordered_json(core::running_process_names(processes)));
     });
     // After QApplication: the X11 parts take over Xlib's error handler from Qt's.
     linux_host::capture::QtMonitors monitors;

@@ -9,10 +9,10 @@ std::unique_ptr<UpdateService> register_update_commands(core::bridge::Bridge& br
 std::unique_ptr<UpdateService> register_update_commands(core::bridge::Bridge& bridge, QObject* main_thread,
                                                         ServiceSettings settings) {
     auto service = std::make_unique<UpdateService>(std::move(settings), main_thread);
-    core::update::register_update_commands(bridge.commands(), *service,
-                                           [&bridge](std::uint32_t channel, const nlohmann::json& message) {
-                                               return bridge.send(channel, message);
-                                           });
+    core::update::register_update_commands(
+        bridge.commands(), *service, [&bridge](std::uint32_t channel, const nlohmann::ordered_json& message) {
+            return bridge.send(channel, message);
+        });
     return service;
 }
 

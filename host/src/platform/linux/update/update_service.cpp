@@ -8,7 +8,7 @@
 namespace zelvo::linux_host::update {
 
 using core::Error;
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 ServiceSettings ServiceSettings::defaults() {
     ServiceSettings s;

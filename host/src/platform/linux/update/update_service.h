@@ -36,10 +36,10 @@ public:
     ~UpdateService() override;
 
     /// The check: answers an update descriptor or null.
-    void check(const nlohmann::json& args, Reply reply) override;
+    void check(const nlohmann::ordered_json& args, Reply reply) override;
 
     /// Download and install: events go to `events`, then null or the error to `reply`.
-    void download_and_install(const nlohmann::json& args, Events events, Reply reply) override;
+    void download_and_install(const nlohmann::ordered_json& args, Events events, Reply reply) override;
 
 private:
     void post(std::function<void()> fn);
