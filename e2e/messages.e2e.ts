@@ -8,6 +8,7 @@ import type { Browser, BrowserContext, Page } from "playwright-core";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
+import { newAccount, serviceCall, storedSession, type Account } from "./accounts";
 import { launchBrowser } from "./browser";
 
 const reports = resolve(
@@ -17,13 +18,6 @@ const reports = resolve(
   "test-reports",
 );
 
-interface Account {
-  id: string;
-  username: string;
-  accessToken: string;
-  refreshToken: string;
-}
-
 interface Record {
   id: string;
   author_id: string;
@@ -31,43 +25,8 @@ interface Record {
   created_at: string;
 }
 
-async function call<T>(method: string, path: string, token?: string, body?: unknown) {
-  const res = await fetch(`${inject("serviceUrl")}/api/v1${path}`, {
-    method,
-    headers: {
-      "Content-Type": "application/json",
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
-  return (text ? JSON.parse(text) : undefined) as T;
-}
-
-/** A confirmed account, made with the service's development code. */
-async function newAccount(username: string): Promise<Account> {
-  const email = `${username}.${Date.now()}@example.test`;
-  const { dev_verification_code: code } = await call<{ dev_verification_code: string }>(
-    "POST",
-    "/auth/register",
-    undefined,
-    { username, email, password: "пароль-надёжный-1", accepted_terms: true },
-  );
-  const pair = await call<{ access_token: string; refresh_token: string }>(
-    "POST",
-    "/auth/email/verify",
-    undefined,
-    { email, code },
-  );
-  const me = await call<{ id: string }>("GET", "/users/@me", pair.access_token);
-  return {
-    id: me.id,
-    username,
-    accessToken: pair.access_token,
-    refreshToken: pair.refresh_token,
-  };
-}
+const call = <T>(method: string, path: string, token?: string, body?: unknown) =>
+  serviceCall<T>(inject("serviceUrl"), method, path, token, body);
 
 const newChannel = (owner: Account, serverId: string, name: string) =>
   call<{ id: string }>("POST", `/servers/${serverId}/channels`, owner.accessToken, {
@@ -101,10 +60,7 @@ async function openClient(
       localStorage.setItem("zelvo_active_channel_id", channelId);
     },
     {
-      session: JSON.stringify({
-        accessToken: account.accessToken,
-        refreshToken: account.refreshToken,
-      }),
+      session: storedSession(account),
       serverId,
       channelId,
     },
@@ -161,7 +117,10 @@ describe("messages between two users of one server", () => {
   let boris: Page;
 
   beforeAll(async () => {
-    [owner, member] = await Promise.all([newAccount("anna"), newAccount("boris")]);
+    [owner, member] = await Promise.all([
+      newAccount(inject("serviceUrl"), "anna"),
+      newAccount(inject("serviceUrl"), "boris"),
+    ]);
     ({ id: serverId } = await call<{ id: string }>("POST", "/servers", owner.accessToken, {
       name: "Клуб",
     }));

@@ -1,15 +1,8 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
+import { newAccount, serviceCall, storedSession, type Account } from "./accounts";
 import { launchBrowser } from "./browser";
 import { startService, type RunningService } from "./service";
-
-/** A signed-in account of the service under test. */
-interface Account {
-  id: string;
-  email: string;
-  accessToken: string;
-  refreshToken: string;
-}
 
 interface Community {
   owner: Account;
@@ -19,58 +12,14 @@ interface Community {
   second: string;
 }
 
-async function call<T>(base: string, method: string, path: string, token?: string, body?: unknown) {
-  const res = await fetch(`${base}/api/v1${path}`, {
-    method,
-    headers: {
-      "Content-Type": "application/json",
-      ...(token ? { Authorization: `Bearer ${token}` } : {}),
-    },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const text = await res.text();
-  if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${text}`);
-  return (text ? JSON.parse(text) : undefined) as T;
-}
-
-let accounts = 0;
-
-/** Registers and confirms a new account with the development code; returns its tokens. */
-async function newAccount(base: string, name: string): Promise<Account> {
-  accounts += 1;
-  const email = `${name}.${Date.now()}.${accounts}@example.test`;
-  const password = "пароль-надёжный-1";
-  const registered = await call<{ dev_verification_code: string }>(
-    base,
-    "POST",
-    "/auth/register",
-    undefined,
-    {
-      username: name,
-      email,
-      password,
-      accepted_terms: true,
-    },
-  );
-  const pair = await call<{ access_token: string; refresh_token: string }>(
-    base,
-    "POST",
-    "/auth/email/verify",
-    undefined,
-    { email, code: registered.dev_verification_code },
-  );
-  const me = await call<{ id: string }>(base, "GET", "/users/@me", pair.access_token);
-  return { id: me.id, email, accessToken: pair.access_token, refreshToken: pair.refresh_token };
-}
-
 /** Two users of one server with two text channels. */
 async function community(base: string): Promise<Community> {
   const owner = await newAccount(base, "alice");
   const member = await newAccount(base, "bob");
-  const server = await call<{ id: string }>(base, "POST", "/servers", owner.accessToken, {
+  const server = await serviceCall<{ id: string }>(base, "POST", "/servers", owner.accessToken, {
     name: "Клуб",
   });
-  const channels = await call<{ id: string; channel_type: string }[]>(
+  const channels = await serviceCall<{ id: string; channel_type: string }[]>(
     base,
     "GET",
     `/servers/${server.id}/channels`,
@@ -78,7 +27,7 @@ async function community(base: string): Promise<Community> {
   );
   const general = channels.find((c) => c.channel_type === "text");
   if (!general) throw new Error("a new server has no text channel");
-  const second = await call<{ id: string }>(
+  const second = await serviceCall<{ id: string }>(
     base,
     "POST",
     `/servers/${server.id}/channels`,
@@ -88,19 +37,24 @@ async function community(base: string): Promise<Community> {
       channel_type: "text",
     },
   );
-  const invite = await call<{ code: string }>(
+  const invite = await serviceCall<{ code: string }>(
     base,
     "POST",
     `/servers/${server.id}/invites`,
     owner.accessToken,
     {},
   );
-  await call(base, "POST", `/invites/${encodeURIComponent(invite.code)}/join`, member.accessToken);
+  await serviceCall(
+    base,
+    "POST",
+    `/invites/${encodeURIComponent(invite.code)}/join`,
+    member.accessToken,
+  );
   return { owner, member, serverId: server.id, general: general.id, second: second.id };
 }
 
 function post(base: string, from: Account, channelId: string, content: string) {
-  return call(base, "POST", `/channels/${channelId}/messages`, from.accessToken, {
+  return serviceCall(base, "POST", `/channels/${channelId}/messages`, from.accessToken, {
     content,
     client_nonce: crypto.randomUUID(),
   });
@@ -134,12 +88,12 @@ async function openClient(
   await page.goto(base);
   await page.evaluate(
     ({ session, serverId, channelId }) => {
-      localStorage.setItem("zelvo_session", JSON.stringify(session));
+      localStorage.setItem("zelvo_session", session);
       localStorage.setItem("zelvo_active_server_id", serverId);
       localStorage.setItem("zelvo_active_channel_id", channelId);
     },
     {
-      session: { accessToken: account.accessToken, refreshToken: account.refreshToken },
+      session: storedSession(account),
       serverId,
       channelId,
     },

@@ -2,6 +2,7 @@ import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import { mkdirSync } from "node:fs";
 import { join, resolve } from "node:path";
+import { newAccount, serviceCall, storedSession, type Account } from "./accounts";
 import { launchBrowser } from "./browser";
 
 // Screenshots land beside the build, for a person to look at.
@@ -17,53 +18,15 @@ async function shoot(page: Page, name: string) {
   await page.screenshot({ path: join(shots, `${name}.png`) });
 }
 
-interface Tokens {
-  access_token: string;
-  refresh_token: string;
-}
-
-async function api<T>(
-  path: string,
-  init: { method?: string; token?: string; body?: unknown } = {},
-) {
-  const response = await fetch(`${inject("serviceUrl")}/api/v1${path}`, {
-    method: init.method ?? "GET",
-    headers: {
-      "Content-Type": "application/json",
-      ...(init.token ? { Authorization: `Bearer ${init.token}` } : {}),
-    },
-    body: init.body === undefined ? undefined : JSON.stringify(init.body),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${path}: ${response.status} ${text}`);
-  return (text ? JSON.parse(text) : undefined) as T;
-}
-
-/** A confirmed account, made through the service's development codes. */
-async function register(username: string): Promise<Tokens> {
-  const email = `${username}.${Date.now()}@example.com`;
-  const { dev_verification_code: code } = await api<{ dev_verification_code: string }>(
-    "/auth/register",
-    {
-      method: "POST",
-      body: { username, email, password: "correct horse battery", accepted_terms: true },
-    },
-  );
-  return api<Tokens>("/auth/email/verify", { method: "POST", body: { email, code } });
-}
-
-/** A page signed in with the given tokens, as if the client had stored them earlier. */
+/** A page signed in as `account`, as if the client had stored its session earlier. */
 async function signedInPage(
   browser: Browser,
-  tokens: Tokens,
+  account: Account,
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript(
-    (session) => {
-      if (!localStorage.getItem("zelvo_session")) localStorage.setItem("zelvo_session", session);
-    },
-    JSON.stringify({ accessToken: tokens.access_token, refreshToken: tokens.refresh_token }),
-  );
+  await context.addInitScript((session) => {
+    if (!localStorage.getItem("zelvo_session")) localStorage.setItem("zelvo_session", session);
+  }, storedSession(account));
   const page = await context.newPage();
   await page.goto(inject("serviceUrl"));
   return { context, page };
@@ -96,15 +59,15 @@ describe("servers: creating, joining and administering", () => {
   let browser: Browser;
   let anna: { context: BrowserContext; page: Page };
   let boris: { context: BrowserContext; page: Page };
-  let annaTokens: Tokens;
+  let annaAccount: Account;
   let inviteCode = "";
 
   beforeAll(async () => {
     browser = await launchBrowser();
-    annaTokens = await register("anna");
-    const borisTokens = await register("boris");
-    anna = await signedInPage(browser, annaTokens);
-    boris = await signedInPage(browser, borisTokens);
+    annaAccount = await newAccount(inject("serviceUrl"), "anna");
+    const borisAccount = await newAccount(inject("serviceUrl"), "boris");
+    anna = await signedInPage(browser, annaAccount);
+    boris = await signedInPage(browser, borisAccount);
   });
   afterAll(async () => {
     await browser?.close();
@@ -151,11 +114,12 @@ describe("servers: creating, joining and administering", () => {
   it("renames, reorders, restricts and deletes, and the other member sees it after reload", async () => {
     const page = anna.page;
     // Roles are not made in this client; the owner has one made through the service.
-    const [server] = await api<{ id: string }[]>("/servers", { token: annaTokens.access_token });
-    await api(`/servers/${server.id}/roles`, {
-      method: "POST",
-      token: annaTokens.access_token,
-      body: { name: "Ветераны", color: "#d9a441" },
+    const base = inject("serviceUrl");
+    const token = annaAccount.accessToken;
+    const [server] = await serviceCall<{ id: string }[]>(base, "GET", "/servers", token);
+    await serviceCall(base, "POST", `/servers/${server.id}/roles`, token, {
+      name: "Ветераны",
+      color: "#d9a441",
     });
     await page.reload();
     await page.waitForFunction(() => document.querySelectorAll(".channel-row").length === 3);
