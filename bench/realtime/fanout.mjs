@@ -189,7 +189,7 @@ async function main() {
   const results = [];
   const zelvo = await start(
     join(build, "server", "zelvo-server"),
-    ["--listen", "127.0.0.1:0", "--dev", "--data-dir", dataDir],
+    ["--listen", "127.0.0.1:0", "--dev", "--no-address-limits", "--data-dir", dataDir],
     "stderr",
   );
   try {

@@ -16,14 +16,32 @@ App::App(const std::string& db_path, handlers::Config config)
     : store_(db_path),
       files_(config.data_dir),
       ctx_{store_, hub_, std::move(config), &store::system_now_ms, files_} {
+    if (ctx_.config.hash_workers > 0) {
+        // Room for a few waiting hashes per worker; beyond that callers are told to come back.
+        workers_ =
+            std::make_unique<work::WorkerPool>(ctx_.config.hash_workers, 16 * ctx_.config.hash_workers);
+        ctx_.offload = [pool = workers_.get()](std::function<void()> task) {
+            return pool->post(std::move(task));
+        };
+    }
+    ctx_.dummy_hash = auth::hash_password(auth::random_token(), ctx_.config.password_cost);
     handlers::add_api_routes(router_, ctx_);
     hub_.on_online_changed([this](realtime::UserId user, bool online) { on_online_changed(user, online); });
 }
 
-std::optional<realtime::UserId> App::realtime_user(const std::string& token) {
+std::optional<realtime::Identity> App::realtime_user(const std::string& token) {
     auto who = handlers::authenticate(ctx_, token);
     if (!who) return std::nullopt;
-    return who->user_id;
+    return realtime::Identity{who->user_id, who->session_id, who->expires_at};
+}
+
+http::Policy App::http_policy() const { return handlers::http_policy(ctx_.config); }
+
+void App::sweep() { hub_.expire(ctx_.now_ms()); }
+
+void App::stop_workers() {
+    ctx_.offload = nullptr;
+    workers_.reset();
 }
 
 void App::on_online_changed(realtime::UserId user, bool online) {

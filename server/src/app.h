@@ -6,9 +6,11 @@
 #include <string>
 
 #include "handlers/api.h"
+#include "http/policy.h"
 #include "http/router.h"
 #include "realtime/hub.h"
 #include "store/store.h"
+#include "work/worker_pool.h"
 
 namespace zelvo {
 
@@ -24,14 +26,25 @@ public:
     handlers::Context& context() { return ctx_; }
     store::FileStore& files() { return files_; }
 
-    /// The user behind a realtime token, for the /ws upgrade.
-    std::optional<realtime::UserId> realtime_user(const std::string& token);
+    /// Body limits, refusal texts and log masking for the network layer.
+    [[nodiscard]] http::Policy http_policy() const;
+
+    /// Who a realtime token belongs to, for the /ws upgrade.
+    std::optional<realtime::Identity> realtime_user(const std::string& token);
+
+    /// Closes realtime connections whose access token has run out; called every second.
+    void sweep();
+
+    /// Waits for hashing in progress and drops what is still queued; before the event
+    /// loop that would receive the results goes away.
+    void stop_workers();
 
 private:
     void on_online_changed(realtime::UserId user, bool online);
 
     store::Store store_;
     realtime::Hub hub_;
+    std::unique_ptr<work::WorkerPool> workers_;
     store::FileStore files_;
     handlers::Context ctx_;
     http::Router router_;

@@ -10,11 +10,12 @@
 #include "app.h"
 #include "auth/crypto.h"
 #include "http/static_files.h"
-#include "net/log.h"
+#include "log.h"
 #include "net/server.h"
 #include "options.h"
 #include "seed.h"
 #include "store/clock.h"
+#include "work/worker_pool.h"
 
 namespace {
 
@@ -52,6 +53,10 @@ int serve(const zelvo::Options& options) {
     config.livekit_key = options.livekit_key;
     config.livekit_secret = options.livekit_secret;
     config.upload_limit = std::int64_t{options.upload_limit_mb} << 20;
+    config.address_limits = options.address_limits;
+    config.hash_workers = zelvo::work::WorkerPool::machine_size();
+    // Every connection is a descriptor: take all the system allows.
+    auto descriptors = zelvo::net::raise_descriptor_limit();
     zelvo::App app(zelvo::database_path(options.data_dir), config);
     if (options.seed_demo) {
         if (!options.dev)
@@ -61,16 +66,22 @@ int serve(const zelvo::Options& options) {
     }
     zelvo::http::StaticFiles files(options.ui_dir);
     zelvo::net::Realtime realtime{&app.hub(),
-                                  [&app](const std::string& token) { return app.realtime_user(token); }};
-    zelvo::net::Server server(
-        {options.listen_address, options.listen_port, static_cast<std::uint64_t>(config.upload_limit)},
-        app.router(), files, realtime);
+                                  [&app](const std::string& token) { return app.realtime_user(token); },
+                                  [&app] { app.sweep(); }};
+    zelvo::net::ServerConfig net_config{options.listen_address, options.listen_port,
+                                        static_cast<std::uint64_t>(config.upload_limit), app.http_policy()};
+    if (!options.address_limits) net_config.max_connections_per_address = 0;
+    zelvo::net::Server server(net_config, app.router(), files, realtime);
     server.start();
     zelvo::log_event("listening", {{"address", options.listen_address},
                                    {"port", std::to_string(server.port())},
                                    {"dev", options.dev ? "true" : "false"},
-                                   {"data", options.data_dir.empty() ? "memory" : options.data_dir}});
+                                   {"data", options.data_dir.empty() ? "memory" : options.data_dir},
+                                   {"descriptors", std::to_string(descriptors)},
+                                   {"address_limits", options.address_limits ? "on" : "off"}});
     server.run(true);
+    // Hashing still under way would answer into a loop that is gone.
+    app.stop_workers();
     zelvo::log_event("stopped");
     return 0;
 }

@@ -38,11 +38,12 @@ bool truthy(const std::string& v) { return v == "1" || v == "true" || v == "yes"
 std::string usage() {
     return "usage: zelvo-server [--listen HOST:PORT] [--data-dir DIR] [--ui-dir DIR] [--dev [--seed-demo]]\n"
            "                    [--livekit-url URL --livekit-key KEY --livekit-secret SECRET]\n"
-           "                    [--upload-limit-mb N]\n"
+           "                    [--upload-limit-mb N] [--no-address-limits]\n"
            "       zelvo-server support-reply PUBLIC_TOKEN MESSAGE [--data-dir DIR]\n"
            "Each flag has an environment equivalent: ZELVO_LISTEN, ZELVO_DATA_DIR, ZELVO_UI_DIR,\n"
            "ZELVO_DEV=1, ZELVO_SEED_DEMO=1, ZELVO_LIVEKIT_URL, ZELVO_LIVEKIT_KEY, ZELVO_LIVEKIT_SECRET,\n"
-           "ZELVO_UPLOAD_LIMIT_MB (largest uploaded file in MiB, 1 to 1024, default 8).\n"
+           "ZELVO_UPLOAD_LIMIT_MB (largest uploaded file in MiB, 1 to 1024, default 8),\n"
+           "ZELVO_NO_ADDRESS_LIMITS=1 (no per-address limits on attempts and connections: load tests only).\n"
            "Without --data-dir the data lives in memory and is lost at exit.\n"
            "support-reply adds a staff answer to a support ticket (the service may keep running).\n";
 }
@@ -59,6 +60,7 @@ std::string parse_options(const std::vector<std::string>& args,
     if (auto v = env("ZELVO_UI_DIR"); !v.empty()) out.ui_dir = v;
     if (auto v = env("ZELVO_DEV"); !v.empty()) out.dev = truthy(v);
     if (auto v = env("ZELVO_SEED_DEMO"); !v.empty()) out.seed_demo = truthy(v);
+    if (auto v = env("ZELVO_NO_ADDRESS_LIMITS"); !v.empty()) out.address_limits = !truthy(v);
     if (auto v = env("ZELVO_LIVEKIT_URL"); !v.empty()) out.livekit_url = v;
     if (auto v = env("ZELVO_LIVEKIT_KEY"); !v.empty()) out.livekit_key = v;
     if (auto v = env("ZELVO_LIVEKIT_SECRET"); !v.empty()) out.livekit_secret = v;
@@ -73,6 +75,10 @@ std::string parse_options(const std::vector<std::string>& args,
         }
         if (flag == "--seed-demo") {
             out.seed_demo = true;
+            continue;
+        }
+        if (flag == "--no-address-limits") {
+            out.address_limits = false;
             continue;
         }
         std::string* target = nullptr;

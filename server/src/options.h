@@ -19,6 +19,9 @@ struct Options {
     std::string livekit_key;
     std::string livekit_secret;
     std::uint32_t upload_limit_mb = 8;  ///< largest uploaded file, in MiB
+    /// Per-address limits (sign-in attempts, connections); off only for load tests that
+    /// sign up and connect many users from one machine.
+    bool address_limits = true;
 };
 
 /// Parses `args` (without the program name) over the environment read by `getenv`.

@@ -42,6 +42,7 @@ struct Answer {
 class Recorder : public realtime::Connection {
 public:
     void send(realtime::Frame frame) override { frames.push_back(json::parse(*frame)); }
+    void close(std::uint16_t code, const std::string&) override { close_codes.push_back(code); }
     /// The `op`s received, in order.
     std::vector<std::string> ops() const {
         std::vector<std::string> out;
@@ -49,6 +50,7 @@ public:
         return out;
     }
     std::vector<json> frames;
+    std::vector<std::uint16_t> close_codes;
 };
 
 struct Account {
@@ -73,7 +75,9 @@ public:
         EXPECT_TRUE(http::parse_target(target, r.path, r.query, &r.raw_path)) << target;
         if (!body.is_null()) r.body = body.dump();
         if (!token.empty()) r.headers["authorization"] = "Bearer " + token;
-        auto res = app->router().handle(r);
+        r.peer = peer;
+        auto res = http::settle(app->router().handle(r));
+        last_headers = res.headers;
         Answer a{res.status, res.body.empty() ? json() : json::parse(res.body)};
         return a;
     }
@@ -121,14 +125,26 @@ public:
                     who.access);
     }
 
-    /// A fake realtime connection for `who`.
-    std::shared_ptr<Recorder> connect(const Account& who) {
+    /// A fake realtime connection for `who`, opened with `access` (default: who.access)
+    /// as the server would open it: tied to the token's session and lifetime.
+    std::shared_ptr<Recorder> connect(const Account& who, const std::string& access = {}) {
         auto r = std::make_shared<Recorder>();
-        app->hub().join(std::stoll(who.id), r);
+        auto identity = app->realtime_user(access.empty() ? who.access : access);
+        EXPECT_TRUE(identity) << "no session behind the token of " << who.username;
+        if (identity) app->hub().join(identity->user, r, identity->session, identity->expires_at);
         return r;
     }
 
+    /// The value of a header of the last answer, or empty.
+    std::string last_header(const std::string& name) const {
+        for (const auto& [k, v] : last_headers)
+            if (k == name) return v;
+        return {};
+    }
+
     std::int64_t now = 1'800'000'000'000;
+    std::string peer = "192.0.2.1";  ///< the address calls come from
+    std::vector<std::pair<std::string, std::string>> last_headers;
     std::unique_ptr<App> app;
 };
 

@@ -2,10 +2,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <thread>
@@ -87,6 +89,23 @@ public:
             if (left.count() <= 0 || !fill(static_cast<int>(left.count()))) return std::nullopt;
         }
     }
+    /// The code of the close frame the server sends, skipping other frames; nullopt when
+    /// none comes within `timeout_ms`.
+    std::optional<int> close_code(int timeout_ms) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            if (auto frame = take()) {
+                if (frame->first != 8) continue;
+                const auto& p = frame->second;
+                return p.size() >= 2
+                           ? (static_cast<unsigned char>(p[0]) << 8) | static_cast<unsigned char>(p[1])
+                           : 1005;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !fill(static_cast<int>(left.count()))) return std::nullopt;
+        }
+    }
     /// The ops received until `count` of them are among `wanted` (others are skipped).
     std::vector<json> collect(const std::set<std::string>& wanted, std::size_t count) {
         std::vector<json> out;
@@ -134,15 +153,18 @@ private:
 
 class OverSockets : public ::testing::Test {
 protected:
-    OverSockets() {
+    explicit OverSockets(net::ServerConfig net_config = {"127.0.0.1", 0}, std::size_t hash_workers = 0) {
         auth::init_crypto();
         handlers::Config config;
         config.dev = true;
         config.password_cost = auth::PasswordCost::minimal;
+        config.hash_workers = hash_workers;
         app = std::make_unique<App>(":memory:", config);
+        net_config.policy = app->http_policy();
         server = std::make_unique<net::Server>(
-            net::ServerConfig{"127.0.0.1", 0}, app->router(), files,
-            net::Realtime{&app->hub(), [this](const std::string& t) { return app->realtime_user(t); }});
+            net_config, app->router(), files,
+            net::Realtime{&app->hub(), [this](const std::string& t) { return app->realtime_user(t); },
+                          [this] { app->sweep(); }});
         server->start();
         port = server->port();
         thread = std::thread([this] { server->run(false); });
@@ -150,6 +172,7 @@ protected:
     ~OverSockets() override {
         server->stop();
         thread.join();
+        app->stop_workers();
     }
 
     /// Register → verify with the development code → sign in, all over HTTP.
@@ -254,6 +277,144 @@ TEST_F(OverSockets, CorsPreflightAndTheStaticFallbackDoNotSwallowTheApi) {
     EXPECT_NE(out.find("Access-Control-Allow-Origin: zelvo://localhost"), std::string::npos);
     EXPECT_NE(out.find("Authorization"), std::string::npos);
     EXPECT_EQ(http_call(port, "GET", "/api/v1/nothing-here", nullptr).status, 404);
+}
+
+/// Sends raw bytes, then reads until the server closes (or 5 s pass).
+std::string raw_exchange(std::uint16_t port, const std::string& bytes) {
+    int fd = connect_to(port);
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+TEST_F(OverSockets, EndedSessionsAreClosedAsSignedOutAndAStopAsGoingAway) {
+    auto anna = account("anna");
+    auto boris = account("boris");
+    WsClient wa, wb;
+    ASSERT_EQ(wa.open(port, anna.access), 101);
+    ASSERT_EQ(wb.open(port, boris.access), 101);
+    ASSERT_EQ(http_call(port, "POST", "/api/v1/auth/logout", {{"refresh_token", anna.refresh}}).status, 204);
+    EXPECT_EQ(wa.close_code(3000), 4001);
+    // The old token opens nothing any more.
+    WsClient again;
+    EXPECT_EQ(again.open(port, anna.access), 401);
+
+    server->shutdown();
+    EXPECT_EQ(wb.close_code(3000), 1001);
+}
+
+TEST_F(OverSockets, UnreadableRequestsAreAnsweredThenClosed) {
+    struct Case {
+        const char* why;
+        std::string bytes;
+        std::string status;
+    };
+    const std::string login = "POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\n";
+    const std::vector<Case> cases = {
+        {"not HTTP", "HELLO THERE\r\n\r\n", "400"},
+        {"unknown transfer coding", login + "Transfer-Encoding: gzip\r\n\r\nxxxx", "400"},
+        {"coding list", login + "Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", "400"},
+        {"both lengths", login + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n0\r\n\r\n", "400"},
+        {"broken chunk", login + "Transfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n", "400"},
+        {"long target", "GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "414"},
+        {"huge headers", "GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(40'000, 'a') + "\r\n\r\n",
+         "431"},
+        {"JSON over its limit", login + "Content-Length: 300000\r\n\r\n{\"email\":", "413"},
+    };
+    for (const auto& c : cases) {
+        auto reply = raw_exchange(port, c.bytes);
+        EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 " + c.status) << c.why << "\n" << reply.substr(0, 200);
+        EXPECT_NE(reply.find("Connection: close"), std::string::npos) << c.why;
+    }
+    // A chunked body is still understood.
+    auto chunked = raw_exchange(port,
+                                "GET /api/v1/client/bootstrap HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n");
+    EXPECT_EQ(chunked.substr(0, 12), "HTTP/1.1 200") << chunked;
+}
+
+class CappedSockets : public OverSockets {
+protected:
+    CappedSockets() : OverSockets(cap(), 2) {}
+    static net::ServerConfig cap() {
+        net::ServerConfig c{"127.0.0.1", 0};
+        c.max_connections_per_address = 3;
+        return c;
+    }
+};
+
+TEST_F(CappedSockets, OneAddressHoldsOnlySoManyConnectionsAndSignInHashesOnWorkers) {
+    auto anna = account("anna");  // signs in through the worker pool
+    EXPECT_FALSE(anna.access.empty());
+    std::vector<int> held;
+    for (int i = 0; i < 3; ++i) held.push_back(connect_to(port));
+    // Give the service time to count them, then the fourth is closed unread.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int extra = connect_to(port);
+    timeval tv{3, 0};
+    ::setsockopt(extra, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char byte;
+    EXPECT_EQ(::recv(extra, &byte, 1, 0), 0);
+    ::close(extra);
+    for (int fd : held) ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(http_call(port, "GET", "/api/v1/client/bootstrap", nullptr).status, 200);
+}
+
+double cpu_seconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(OverSockets, RunningOutOfDescriptorsPausesAcceptingUntilOneFrees) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    std::size_t open_now = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++open_now;
+    rlimit low = old;
+    low.rlim_cur = open_now + 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    // Connect until this process (clients and service together) has no descriptor left:
+    // the last connections wait in the backlog, unaccepted.
+    std::vector<int> clients;
+    for (int i = 0; i < 64; ++i) {
+        int fd = connect_to(port);
+        if (fd < 0) break;
+        clients.push_back(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(clients.size(), 2u);
+    // Paused, the service does not spin on a failing accept.
+    double before = cpu_seconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LT(cpu_seconds() - before, 0.2);
+    // The newest client waits; once others leave it is served.
+    int waiting = clients.back();
+    clients.pop_back();
+    std::string req = "GET /api/v1/client/bootstrap HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ::send(waiting, req.data(), req.size(), MSG_NOSIGNAL);
+    for (int i = 0; i < 4 && !clients.empty(); ++i) {
+        ::close(clients.front());
+        clients.erase(clients.begin());
+    }
+    timeval tv{5, 0};
+    ::setsockopt(waiting, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(waiting, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    EXPECT_EQ(out.substr(0, 12), "HTTP/1.1 200") << out;
+    ::close(waiting);
+    for (int fd : clients) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
 }
 
 }  // namespace

@@ -91,13 +91,14 @@ TEST_F(SocialApi, OnlineFriendsAreConnectedAndNotInvisible) {
     auto b = connect(boris);
     auto c = connect(carl);
     EXPECT_EQ(get("/api/v1/users/@me/friends/online", anna.access).body.size(), 2u);
-    EXPECT_EQ(get("/api/v1/users/" + boris.id).body["status"], "online");
+    // A friend sees the live status (strangers never do).
+    EXPECT_EQ(get("/api/v1/users/" + boris.id, anna.access).body["status"], "online");
     call("POST", "/api/v1/users/@me/presence",
          {{"status", "offline"}, {"activity_name", nullptr}, {"streaming", false}}, carl.access);
     EXPECT_EQ(get("/api/v1/users/@me/friends/online", anna.access).body, json::array({boris.id}));
     app->hub().leave(std::stoll(boris.id), b.get());
     EXPECT_TRUE(get("/api/v1/users/@me/friends/online", anna.access).body.empty());
-    EXPECT_EQ(get("/api/v1/users/" + boris.id).body["status"], "offline");
+    EXPECT_EQ(get("/api/v1/users/" + boris.id, anna.access).body["status"], "offline");
     EXPECT_EQ(call("POST", "/api/v1/users/@me/presence", {{"status", "away"}}, carl.access).status, 400);
 }
 

@@ -51,6 +51,44 @@ TEST_F(StaticFilesTest, ApiPathsAndTraversalAreNotServedAsFiles) {
     }
 }
 
+TEST_F(StaticFilesTest, OnlyFilesInsideTheFolderAreEverRead) {
+    // A link inside the folder that leads out of it, and a file found by absolute path.
+    fs::create_symlink(root_.parent_path() / "zelvo-secret.txt", root_ / "assets" / "leak.txt");
+    const std::string secret = (root_.parent_path() / "zelvo-secret.txt").string();
+    zelvo::http::StaticFiles files(root_);
+    struct Case {
+        std::string path, raw;  // decoded as routed, and as sent
+    };
+    const std::vector<Case> refused = {
+        {"/" + secret, ""},  // "//tmp/…": absolute after the slash
+        {"//etc/passwd", ""},
+        {"/" + secret, "/%2F" + secret.substr(1)},  // encoded separator
+        {"/assets/../../zelvo-secret.txt", "/assets%2f..%2f..%2fzelvo-secret.txt"},
+        {"/assets\\..\\..\\zelvo-secret.txt", "/assets%5c..%5c..%5czelvo-secret.txt"},
+        {"/./index.html", ""},
+        {"/assets//app-1234.js", ""},
+    };
+    for (const auto& c : refused) {
+        auto res = files.serve(c.path, c.raw);
+        EXPECT_FALSE(res) << c.path << " " << (res ? res->body : "");
+    }
+    // A plain path through a link that leads out: not the file, only the page fallback.
+    EXPECT_EQ(files.serve("/assets/leak.txt")->body, "<html>index</html>");
+    // Relative to a working folder too: the check is on resolved real paths.
+    auto here = fs::current_path();
+    fs::current_path(root_.parent_path());
+    zelvo::http::StaticFiles relative(root_.filename());
+    EXPECT_EQ(relative.serve("/assets/app-1234.js")->body, "console.log(1)");
+    EXPECT_EQ(relative.serve("/assets/leak.txt")->body, "<html>index</html>");
+    fs::current_path(here);
+    // The page still answers the interface's own routes, also with a trailing slash.
+    for (const char* path : {"/channels/1/2/", "/settings"}) {
+        auto page = files.serve(path);
+        ASSERT_TRUE(page) << path;
+        EXPECT_EQ(page->body, "<html>index</html>") << path;
+    }
+}
+
 TEST_F(StaticFilesTest, AccountDocumentsExistEvenWithoutAnInterfaceFolder) {
     zelvo::http::StaticFiles none{fs::path{}};
     for (const char* path : {"/terms.html", "/privacy.html", "/rules.html"}) {

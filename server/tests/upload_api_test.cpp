@@ -250,8 +250,8 @@ public:
 
     UploadSocket() {
         app->context().config.upload_limit = kLimit;
-        server =
-            std::make_unique<net::Server>(net::ServerConfig{"127.0.0.1", 0, kLimit}, app->router(), files);
+        server = std::make_unique<net::Server>(net::ServerConfig{"127.0.0.1", 0, kLimit, app->http_policy()},
+                                               app->router(), files);
         server->start();
         loop = std::thread([this] { server->run(false); });
     }

@@ -1,8 +1,9 @@
 #include "handlers/api.h"
 
+#include <algorithm>
 #include <unordered_set>
 
-#include "net/log.h"
+#include "log.h"
 
 namespace zelvo::handlers {
 
@@ -41,46 +42,109 @@ std::optional<store::AccessInfo> authenticate(Context& ctx, const std::string& t
     return ctx.store.find_access(auth::hash_secret(token), ctx.now_ms());
 }
 
+bool Context::run_off_loop(std::function<void()> task) const {
+    if (!offload) {
+        task();
+        return true;
+    }
+    return offload(std::move(task));
+}
+
+void too_many_attempts(std::int64_t wait_ms) {
+    std::int64_t seconds = std::max<std::int64_t>(1, (wait_ms + 999) / 1000);
+    throw ApiError{429, "Слишком много попыток. Повторите через " + std::to_string(seconds) + " с.", seconds};
+}
+
+http::Response busy() {
+    auto r = http::error_response(503, "Сервер перегружен. Повторите через 1 с.");
+    r.headers.emplace_back("Retry-After", "1");
+    return r;
+}
+
+bool nested_deeper_than(const std::string& body, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char c = body[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 namespace {
 bool has_body(const std::string& method) {
     return method == "POST" || method == "PUT" || method == "PATCH" || method == "DELETE";
+}
+
+/// Runs `make` and turns every failure into the service's error answer.
+http::Response guarded(const std::string& route_name, const std::function<http::Response()>& make) {
+    try {
+        return make();
+    } catch (const ApiError& e) {
+        auto r = http::error_response(e.status, e.message);
+        if (e.retry_after_s > 0) r.headers.emplace_back("Retry-After", std::to_string(e.retry_after_s));
+        return r;
+    } catch (const json::parse_error&) {
+        return http::error_response(400, "Некорректный JSON в теле запроса");
+    } catch (const json::exception&) {
+        return http::error_response(400, "Некорректные данные запроса");
+    } catch (const std::exception& e) {
+        log_event("handler_failed", {{"route", route_name}, {"error", e.what()}});
+        return http::error_response(500, "Внутренняя ошибка сервера");
+    }
 }
 }  // namespace
 
 void route(http::Router& router, Context& ctx, const std::string& method, const std::string& pattern,
            Auth auth, Handler handler, Body body) {
-    router.add(method, "/api/v1" + pattern,
-               [&ctx, auth, body, method, pattern, handler = std::move(handler)](const http::Request& request,
-                                                                                 const http::Params& params) {
-                   Call call{request, params, 0, 0, json::object()};
-                   try {
-                       if (auth == Auth::bearer) {
-                           std::string header = request.header("authorization");
-                           const std::string prefix = "Bearer ";
-                           if (header.compare(0, prefix.size(), prefix) != 0)
-                               return http::error_response(401, "Требуется авторизация (401)");
-                           auto who = authenticate(ctx, header.substr(prefix.size()));
-                           if (!who) return http::error_response(401, "Сессия истекла, войдите снова (401)");
-                           call.user = who->user_id;
-                           call.session = who->session_id;
-                       }
-                       if (body == Body::json_object && has_body(method) && !trim(request.body).empty()) {
-                           call.body = json::parse(request.body);
-                           if (!call.body.is_object())
-                               return http::error_response(400, "Тело запроса должно быть JSON-объектом");
-                       }
-                       return handler(call);
-                   } catch (const ApiError& e) {
-                       return http::error_response(e.status, e.message);
-                   } catch (const json::parse_error&) {
-                       return http::error_response(400, "Некорректный JSON в теле запроса");
-                   } catch (const json::exception&) {
-                       return http::error_response(400, "Некорректные данные запроса");
-                   } catch (const std::exception& e) {
-                       log_event("handler_failed", {{"route", method + " " + pattern}, {"error", e.what()}});
-                       return http::error_response(500, "Внутренняя ошибка сервера");
-                   }
-               });
+    router.add(
+        method, "/api/v1" + pattern,
+        [&ctx, auth, body, route_name = method + " " + pattern, method, handler = std::move(handler)](
+            const http::Request& request, const http::Params& params) {
+            Call call{request, params, 0, 0, json::object()};
+            auto res = guarded(route_name, [&]() -> http::Response {
+                if (auth == Auth::bearer) {
+                    std::string header = request.header("authorization");
+                    const std::string prefix = "Bearer ";
+                    if (header.compare(0, prefix.size(), prefix) != 0)
+                        return http::error_response(401, "Требуется авторизация (401)");
+                    auto who = authenticate(ctx, header.substr(prefix.size()));
+                    if (!who) return http::error_response(401, "Сессия истекла, войдите снова (401)");
+                    call.user = who->user_id;
+                    call.session = who->session_id;
+                }
+                if (body == Body::json_object && has_body(method) && !trim(request.body).empty()) {
+                    // Bounded before parsing: a parser's time and memory grow with both.
+                    if (request.body.size() > kJsonBodyLimit)
+                        return http::error_response(413, "Слишком большой запрос");
+                    if (nested_deeper_than(request.body, kJsonDepthLimit))
+                        return http::error_response(400, "Слишком глубокая вложенность JSON");
+                    call.body = json::parse(request.body);
+                    if (!call.body.is_object())
+                        return http::error_response(400, "Тело запроса должно быть JSON-объектом");
+                }
+                return handler(call);
+            });
+            if (res.deferred) {
+                res.deferred = [inner = std::move(res.deferred), route_name](http::Finish finish) {
+                    inner([finish, route_name](std::function<http::Response()> make) {
+                        finish([make = std::move(make), route_name] { return guarded(route_name, make); });
+                    });
+                };
+            }
+            return res;
+        });
 }
 
 std::size_t char_count(const std::string& utf8) {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "handlers/routes.h"
-#include "net/log.h"
+#include "log.h"
 
 namespace zelvo::handlers {
 

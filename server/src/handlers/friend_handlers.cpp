@@ -5,7 +5,7 @@ namespace zelvo::handlers {
 
 namespace {
 /// The user a friend request names by `email`, `username` ("name#tag") or `user_id`.
-Id request_target(Context& ctx, const json& body) {
+Id request_target(Context& ctx, const json& body, Id user) {
     std::optional<Id> target;
     if (body.contains("user_id")) {
         target = store::parse_id(text(body, "user_id", 32));
@@ -16,8 +16,16 @@ Id request_target(Context& ctx, const json& body) {
         if (hash == std::string::npos || hash == 0) fail(400, "Укажите имя в формате имя#0000");
         target = ctx.store.user_by_tag(trim(full.substr(0, hash)), full.substr(hash + 1));
     } else if (body.contains("email")) {
-        auto account = ctx.store.auth_by_email(trim(text(body, "email", 254)));
-        if (account && account->verified) target = account->id;
+        // Each lookup by address is counted, so that addresses cannot be tried in bulk, and
+        // every refusal reads the same: unknown, unconfirmed or blocked either way.
+        auto email = trim(text(body, "email", 254));
+        auto key = store::id_text(user);
+        if (auto wait = ctx.limits.email_lookups.wait_ms(key, ctx.now_ms()); wait > 0)
+            too_many_attempts(wait);
+        ctx.limits.email_lookups.take(key, ctx.now_ms());
+        auto account = ctx.store.auth_by_email(email);
+        if (account && account->verified && !ctx.store.blocked_either_way(user, account->id))
+            target = account->id;
     } else {
         fail(400, "Укажите e-mail, имя#тег или id пользователя");
     }
@@ -42,7 +50,7 @@ void add_friend_routes(http::Router& router, Context& ctx) {
           [&ctx](Call& c) { return ok(ctx.store.friend_requests(c.user)); });
 
     route(router, ctx, "POST", "/users/@me/friend-requests", Auth::bearer, [&ctx](Call& c) {
-        Id target = request_target(ctx, c.body);
+        Id target = request_target(ctx, c.body, c.user);
         if (target == c.user) fail(400, "Нельзя добавить в друзья самого себя");
         if (ctx.store.blocked_either_way(c.user, target))
             fail(403, "Нельзя отправить заявку этому пользователю");

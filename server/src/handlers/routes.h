@@ -2,6 +2,7 @@
 // Registration of every API route, one function per resource file.
 
 #include "handlers/api.h"
+#include "http/policy.h"
 
 namespace zelvo::handlers {
 
@@ -17,6 +18,10 @@ void add_upload_routes(http::Router& router, Context& ctx);
 
 /// The answer's text when an upload is larger than `limit` bytes.
 std::string upload_too_large_message(std::int64_t limit);
+
+/// Body limits (JSON operations small, uploads their own), the refusal texts and the
+/// masking of path keys (upload names, support ticket tokens) for the network layer.
+http::Policy http_policy(const Config& config);
 
 /// All of the above.
 void add_api_routes(http::Router& router, Context& ctx);

@@ -92,6 +92,9 @@ void add_server_routes(http::Router& router, Context& ctx) {
         Id role = server_role(ctx, server, c);
         if ((*ctx.store.role(server, role))["name"] == "@everyone")
             fail(400, "Роль @everyone удалить нельзя");
+        // Deleting it would open its channels to every member: lift the restriction first.
+        if (ctx.store.role_in_use(role))
+            fail(409, "Роль открывает доступ к каналам: сначала снимите с них это ограничение");
         ctx.store.delete_role(role);
         return no_content();
     });

@@ -3,7 +3,7 @@
 // it without a token. Files are served so that none of them can act as a page of the
 // service: no type sniffing, no scripts, and only media shown in place.
 #include "handlers/routes.h"
-#include "net/log.h"
+#include "log.h"
 
 namespace zelvo::handlers {
 
@@ -118,6 +118,29 @@ std::string mib_text(std::int64_t bytes) {
 
 std::string upload_too_large_message(std::int64_t limit) {
     return "Файл слишком большой: можно загрузить не больше " + mib_text(limit);
+}
+
+http::Policy http_policy(const Config& config) {
+    static const std::string kUploads = "/api/v1/uploads";
+    std::int64_t upload_limit = config.upload_limit;
+    http::Policy p;
+    p.body_limit = [upload_limit](const std::string& path) -> std::uint64_t {
+        return path == kUploads ? static_cast<std::uint64_t>(upload_limit) : kJsonBodyLimit;
+    };
+    p.too_large_message = [upload_limit](const std::string& path) {
+        return path == kUploads ? upload_too_large_message(upload_limit)
+                                : std::string("Слишком большой запрос");
+    };
+    p.log_path = [](const std::string& path) {
+        // A file's name and a ticket's token are the only keys to them: never logged.
+        for (const std::string& prefix : {kUploads + "/", std::string("/api/v1/support/tickets/")})
+            if (path.rfind(prefix, 0) == 0 && path.size() > prefix.size()) {
+                auto rest = path.find('/', prefix.size());
+                return prefix + "***" + (rest == std::string::npos ? "" : path.substr(rest));
+            }
+        return path;
+    };
+    return p;
 }
 
 void add_upload_routes(http::Router& router, Context& ctx) {

@@ -71,8 +71,16 @@ void add_user_routes(http::Router& router, Context& ctx) {
         Id id = c.id("user_id", "Пользователь не найден");
         auto profile = ctx.store.user_profile(id);
         if (!profile) fail(404, "Пользователь не найден");
-        // Without a live connection the user is offline, whatever status was chosen last.
-        if (!ctx.hub.is_online(id)) (*profile)["status"] = "offline";
+        // The live status is for the user's friends and those who share a server with them;
+        // everyone else, and a call without a valid bearer, sees "offline". Without a live
+        // connection the user is offline anyway, whatever status was chosen last.
+        std::optional<Id> viewer;
+        const std::string prefix = "Bearer ";
+        if (auto header = c.request.header("authorization"); header.compare(0, prefix.size(), prefix) == 0)
+            if (auto who = authenticate(ctx, header.substr(prefix.size()))) viewer = who->user_id;
+        bool close = viewer && (*viewer == id || ctx.store.are_friends(*viewer, id) ||
+                                ctx.store.share_server(*viewer, id));
+        if (!close || !ctx.hub.is_online(id)) (*profile)["status"] = "offline";
         return ok(*profile);
     });
 }

@@ -9,6 +9,15 @@ std::string Request::header(const std::string& lower_name) const {
     return it == headers.end() ? std::string{} : it->second;
 }
 
+Response settle(Response response) {
+    if (!response.deferred) return response;
+    std::function<Response()> make;
+    auto deferred = std::move(response.deferred);
+    deferred([&make](std::function<Response()> m) { make = std::move(m); });
+    if (!make) return error_response(500, "Внутренняя ошибка сервера");
+    return settle(make());
+}
+
 Response json_response(int status, std::string body) {
     Response r;
     r.status = status;

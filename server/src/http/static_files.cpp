@@ -1,6 +1,8 @@
 #include "http/static_files.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string_view>
@@ -36,22 +38,45 @@ std::string document_page(const Document& doc) {
     return out.str();
 }
 
-bool has_dot_segment(const std::string& path) {
-    std::size_t start = 0;
-    while (start < path.size()) {
+/// True when the path may name something inside the folder: no empty segment (except a
+/// trailing slash, which only the page fallback answers), no "." or "..", no backslash or
+/// NUL, and no separator that arrived percent-encoded.
+bool plain_path(const std::string& path, const std::string& raw) {
+    if (path.empty() || path.front() != '/') return false;
+    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) return false;
+    for (std::size_t i = 0; i + 2 < raw.size(); ++i)
+        if (raw[i] == '%') {
+            std::string hex{static_cast<char>(std::tolower(static_cast<unsigned char>(raw[i + 1]))),
+                            static_cast<char>(std::tolower(static_cast<unsigned char>(raw[i + 2])))};
+            if (hex == "2f" || hex == "5c" || hex == "00") return false;
+        }
+    std::size_t start = 1;
+    while (start <= path.size()) {
         auto slash = path.find('/', start);
         auto seg = std::string_view(path).substr(
             start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (seg == "." || seg == "..") return true;
+        if (seg == "." || seg == "..") return false;
+        if (seg.empty() && slash != std::string::npos) return false;  // "//" anywhere
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
-    return false;
+    return true;
+}
+
+/// `inner` lies within `outer` (both absolute and normalised), compared segment by segment.
+bool inside(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    auto mismatch = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return mismatch.first == outer.end();
 }
 
 }  // namespace
 
-StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) {}
+StaticFiles::StaticFiles(std::filesystem::path root) : root_(std::move(root)) {
+    if (root_.empty()) return;
+    std::error_code ec;
+    real_root_ = std::filesystem::weakly_canonical(std::filesystem::absolute(root_, ec), ec);
+    if (ec) real_root_.clear();
+}
 
 std::string StaticFiles::content_type_for(const std::string& name) {
     auto dot = name.rfind('.');
@@ -69,9 +94,11 @@ std::string StaticFiles::content_type_for(const std::string& name) {
 }
 
 std::optional<Response> StaticFiles::read_file(const std::filesystem::path& relative) const {
-    if (root_.empty()) return std::nullopt;
+    if (root_.empty() || real_root_.empty() || relative.is_absolute()) return std::nullopt;
     std::error_code ec;
-    auto full = root_ / relative;
+    // Resolve links too: a link inside the folder must not lead outside it.
+    auto full = std::filesystem::canonical(real_root_ / relative, ec);
+    if (ec || !inside(full, real_root_) || full == real_root_) return std::nullopt;
     if (!std::filesystem::is_regular_file(full, ec)) return std::nullopt;
     std::ifstream in(full, std::ios::binary);
     if (!in) return std::nullopt;
@@ -86,11 +113,10 @@ std::optional<Response> StaticFiles::read_file(const std::filesystem::path& rela
     return r;
 }
 
-std::optional<Response> StaticFiles::serve(const std::string& path) const {
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return std::nullopt;
+std::optional<Response> StaticFiles::serve(const std::string& path, const std::string& raw_path) const {
+    // Never step outside the folder, whatever the path says: odd paths get no page at all.
+    if (!plain_path(path, raw_path.empty() ? path : raw_path)) return std::nullopt;
     if (path.rfind("/api/", 0) == 0 || path == "/api" || path == "/ws") return std::nullopt;
-    // Never step outside the folder, whatever the path says.
-    if (has_dot_segment(path) || path.find('\\') != std::string::npos) return std::nullopt;
 
     std::string relative = path.substr(1);
     if (!relative.empty() && relative.back() != '/')

@@ -1,40 +1,53 @@
 #include "net/http_session.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
+#include <limits>
 
-#include "handlers/routes.h"
 #include "http/cors.h"
-#include "net/log.h"
+#include "log.h"
+#include "net/listener.h"
 #include "net/ws_session.h"
 
 namespace zelvo::net {
 
 namespace {
 constexpr auto kIdleTimeout = std::chrono::seconds(30);
-// How long a refused upload may keep sending before the connection is cut.
+// How long a refused request may keep sending before the connection is cut.
 constexpr auto kDrainTimeout = std::chrono::seconds(10);
+constexpr std::uint32_t kHeaderLimit = 32 * 1024;
+constexpr std::size_t kTargetLimit = 8 * 1024;
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 http::Request to_plain(bhttp::request<bhttp::string_body>& req, bool& ok) {
     http::Request out;
     out.method = std::string(req.method_string());
     ok = http::parse_target(std::string(req.target()), out.path, out.query, &out.raw_path);
-    for (const auto& field : req) {
-        std::string name(field.name_string());
-        for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        out.headers[name] = std::string(field.value());
-    }
+    for (const auto& field : req)
+        out.headers[lower(std::string(field.name_string()))] = std::string(field.value());
     out.body = std::move(req.body());
     return out;
+}
+
+bool is_parse_error(const beast::error_code& ec) {
+    return ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category();
 }
 }  // namespace
 
 HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files,
-                         const Realtime& realtime, std::uint64_t body_limit)
+                         const Realtime& realtime, const ServerConfig& config,
+                         std::shared_ptr<ConnectionSlot> slot)
     : stream_(std::move(socket)),
       router_(router),
       files_(files),
       realtime_(realtime),
-      body_limit_(body_limit) {}
+      config_(config),
+      slot_(std::move(slot)),
+      peer_(slot_ ? slot_->address() : std::string()) {}
 
 void HttpSession::run() {
     asio::dispatch(stream_.get_executor(),
@@ -43,34 +56,51 @@ void HttpSession::run() {
 
 void HttpSession::do_read() {
     parser_.emplace();
-    parser_->body_limit(body_limit_);
+    parser_->header_limit(kHeaderLimit);
+    // The body's limit depends on the path: set once the header is in (on_header).
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(kIdleTimeout);
+    bhttp::async_read_header(stream_, buffer_, *parser_,
+                             beast::bind_front_handler(&HttpSession::on_header, shared_from_this()));
+}
+
+void HttpSession::on_header(beast::error_code ec, std::size_t bytes) {
+    if (ec) return on_read(ec, bytes);
+    auto& req = parser_->get();
+    if (req.target().size() > kTargetLimit) return refuse(414, "Слишком длинный адрес запроса");
+    // Only chunked bodies are understood; any other coding would be read as something else.
+    if (req.count(bhttp::field::transfer_encoding) > 0) {
+        std::string coding;
+        for (auto it = req.find(bhttp::field::transfer_encoding);
+             it != req.end() && it->name() == bhttp::field::transfer_encoding; ++it)
+            coding += (coding.empty() ? "" : ",") + lower(std::string(it->value()));
+        coding.erase(
+            std::remove_if(coding.begin(), coding.end(), [](char c) { return c == ' ' || c == '\t'; }),
+            coding.end());
+        if (coding != "chunked" || req.count(bhttp::field::content_length) > 0)
+            return refuse(400, "Неподдерживаемый Transfer-Encoding");
+    }
+    // JSON operations get a small body limit, uploads their own.
+    std::uint64_t limit = config_.body_limit;
+    std::string path, raw;
+    std::map<std::string, std::string> query;
+    if (config_.policy.body_limit && http::parse_target(std::string(req.target()), path, query, &raw))
+        limit = std::min(limit, config_.policy.body_limit(path));
+    if (auto declared = parser_->content_length(); declared && *declared > limit)
+        return refuse(413, "Слишком большой запрос");
+    parser_->body_limit(limit);  // chunked bodies are counted as they arrive
     bhttp::async_read(stream_, buffer_, *parser_,
                       beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
 }
 
-bhttp::response<bhttp::string_body> HttpSession::answer(bhttp::request<bhttp::string_body>& req) const {
-    bool ok = false;
-    http::Request plain = to_plain(req, ok);
-    http::Response res;
-    if (!ok) {
-        res = http::error_response(400, "Некорректный адрес запроса");
-    } else if (plain.path == "/ws") {
-        res = http::error_response(401, "Realtime: недействительный токен (401)");
-    } else if (auto pre = http::preflight(plain)) {
-        res = std::move(*pre);
-    } else if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) {
-        res = router_.handle(plain);
-    } else if (auto file = (plain.method == "GET" || plain.method == "HEAD") ? files_.serve(plain.path)
-                                                                             : std::nullopt) {
-        res = std::move(*file);
-    } else {
-        res = http::error_response(404, "Не найдено");
-    }
-
-    if (!ok) plain.headers.clear();  // no CORS headers for a target that did not parse
-    return to_beast(plain, std::move(res), req.version(), req.keep_alive(),
-                    req.method() == bhttp::verb::head);
+http::Response HttpSession::answer(http::Request& plain, bool target_ok) const {
+    if (!target_ok) return http::error_response(400, "Некорректный адрес запроса");
+    if (plain.path == "/ws") return http::error_response(401, "Realtime: недействительный токен (401)");
+    if (auto pre = http::preflight(plain)) return std::move(*pre);
+    if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) return router_.handle(plain);
+    if (plain.method == "GET" || plain.method == "HEAD")
+        if (auto file = files_.serve(plain.path, plain.raw_path)) return std::move(*file);
+    return http::error_response(404, "Не найдено");
 }
 
 bhttp::response<bhttp::string_body> HttpSession::to_beast(const http::Request& plain, http::Response res,
@@ -87,18 +117,27 @@ bhttp::response<bhttp::string_body> HttpSession::to_beast(const http::Request& p
     return out;
 }
 
-void HttpSession::refuse_too_large() {
-    auto& req = parser_->get();
-    bool ok = false;
-    http::Request plain = to_plain(req, ok);
-    if (!ok) plain.headers.clear();
-    auto res = http::error_response(
-        413, ok && plain.path == "/api/v1/uploads"
-                 ? handlers::upload_too_large_message(static_cast<std::int64_t>(body_limit_))
-                 : std::string("Слишком большой запрос"));
-    log_event("http", {{"method", plain.method}, {"path", plain.path}, {"status", "413"}});
+std::string HttpSession::log_path(const std::string& path) const {
+    return config_.policy.log_path ? config_.policy.log_path(path) : path;
+}
+
+void HttpSession::refuse(int status, const std::string& message) {
+    http::Request plain;
+    unsigned version = 11;
+    if (parser_ && parser_->is_header_done()) {
+        auto& req = parser_->get();
+        version = req.version();
+        bool ok = false;
+        plain = to_plain(req, ok);
+        if (!ok) plain = http::Request{};  // no CORS headers for a target that did not parse
+    }
+    std::string text = message;
+    if (status == 413 && config_.policy.too_large_message)
+        text = config_.policy.too_large_message(plain.path);
+    log_event("http",
+              {{"method", plain.method}, {"path", log_path(plain.path)}, {"status", std::to_string(status)}});
     response_ = std::make_shared<bhttp::response<bhttp::string_body>>(
-        to_beast(plain, std::move(res), req.version(), false, false));
+        to_beast(plain, http::error_response(status, text), version, false, false));
     drain_after_write_ = true;
     bhttp::async_write(stream_, *response_,
                        beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), false));
@@ -115,26 +154,50 @@ void HttpSession::drain() {
 
 void HttpSession::on_read(beast::error_code ec, std::size_t) {
     if (ec == bhttp::error::end_of_stream) return do_close();
-    if (ec == bhttp::error::body_limit) return refuse_too_large();
+    if (ec == bhttp::error::body_limit) return refuse(413, "Слишком большой запрос");
+    if (ec == bhttp::error::header_limit) return refuse(431, "Слишком большие заголовки запроса");
+    if (ec && is_parse_error(ec) && ec != bhttp::error::partial_message && ec != bhttp::error::need_more)
+        return refuse(400, "Некорректный запрос");
     if (ec) {
-        if (ec != beast::error::timeout && ec != asio::error::operation_aborted)
+        if (ec != beast::error::timeout && ec != asio::error::operation_aborted &&
+            ec != bhttp::error::partial_message && ec != asio::error::connection_reset &&
+            ec != asio::error::eof)
             log_event("http_read_failed", {{"error", ec.message()}});
         return do_close();
     }
     auto req = parser_->release();
     if (websocket::is_upgrade(req) && upgrade(req)) return;
-    auto started = std::chrono::steady_clock::now();
-    response_ = std::make_shared<bhttp::response<bhttp::string_body>>(answer(req));
+    started_ = std::chrono::steady_clock::now();
+    version_ = req.version();
+    keep_alive_ = req.keep_alive();
+    head_ = req.method() == bhttp::verb::head;
+    bool ok = false;
+    current_ = to_plain(req, ok);
+    current_.peer = peer_;
+    if (!ok) current_.headers.clear();  // no CORS headers for a target that did not parse
+    auto res = answer(current_, ok);
+    if (!res.deferred) return send(std::move(res));
+    // The answer is made elsewhere (e.g. a password hash): nothing is read meanwhile.
+    auto deferred = std::move(res.deferred);
+    deferred([self = shared_from_this()](std::function<http::Response()> make) {
+        asio::post(self->stream_.get_executor(),
+                   [self, make = std::move(make)] { self->send(http::settle(make())); });
+    });
+}
+
+void HttpSession::send(http::Response res) {
     auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started)
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_)
             .count();
-    // Only the path is logged: query strings can carry tokens.
-    std::string target(req.target());
-    log_event("http", {{"method", std::string(req.method_string())},
-                       {"path", target.substr(0, target.find('?'))},
-                       {"status", std::to_string(response_->result_int())},
+    // Only the path is logged (query strings can carry tokens), with its keys masked.
+    log_event("http", {{"method", current_.method},
+                       {"path", log_path(current_.path)},
+                       {"status", std::to_string(res.status)},
                        {"us", std::to_string(micros)}});
+    response_ = std::make_shared<bhttp::response<bhttp::string_body>>(
+        to_beast(current_, std::move(res), version_, keep_alive_, head_));
     bool keep_alive = response_->keep_alive();
+    current_ = http::Request{};
     bhttp::async_write(stream_, *response_,
                        beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), keep_alive));
 }
@@ -144,13 +207,13 @@ bool HttpSession::upgrade(bhttp::request<bhttp::string_body>& req) {
     std::map<std::string, std::string> query;
     if (!realtime_.hub || !http::parse_target(std::string(req.target()), path, query) || path != "/ws")
         return false;
-    auto user = realtime_.authenticate(query["token"]);
-    if (!user) {
+    auto who = realtime_.authenticate(query["token"]);
+    if (!who) {
         log_event("ws_refused", {{"reason", "token"}});
         return false;  // answered as a plain request: 401 below
     }
-    log_event("ws_open", {{"user_id", std::to_string(*user)}});
-    std::make_shared<WsSession>(stream_.release_socket(), *realtime_.hub, *user)->run(std::move(req));
+    log_event("ws_open", {{"user_id", std::to_string(who->user)}});
+    std::make_shared<WsSession>(stream_.release_socket(), *realtime_.hub, *who, slot_)->run(std::move(req));
     return true;
 }
 

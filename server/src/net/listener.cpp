@@ -2,19 +2,33 @@
 
 #include <stdexcept>
 
+#include "log.h"
 #include "net/http_session.h"
-#include "net/log.h"
 
 namespace zelvo::net {
 
+namespace {
+// While descriptors are exhausted, accepting is retried at this pace unless a closing
+// connection frees one earlier.
+constexpr auto kRetryPause = std::chrono::milliseconds(250);
+}  // namespace
+
+ConnectionSlot::~ConnectionSlot() {
+    if (auto l = listener_.lock()) {
+        // Slots die on session strands; the listener's state lives on its own.
+        asio::post(l->acceptor_.get_executor(), [l, address = address_] { l->released(address); });
+    }
+}
+
 Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
-                   const http::StaticFiles& files, const Realtime& realtime, std::uint64_t body_limit)
+                   const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config)
     : ioc_(ioc),
       acceptor_(asio::make_strand(ioc)),
+      retry_(acceptor_.get_executor()),
       router_(router),
       files_(files),
       realtime_(realtime),
-      body_limit_(body_limit) {
+      config_(config) {
     beast::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
@@ -27,18 +41,73 @@ Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Ro
 
 void Listener::run() { do_accept(); }
 
+void Listener::stop() {
+    asio::dispatch(acceptor_.get_executor(), [self = shared_from_this()] {
+        self->stopped_ = true;
+        self->retry_.cancel();
+        beast::error_code ignored;
+        self->acceptor_.close(ignored);
+    });
+}
+
 void Listener::do_accept() {
+    if (stopped_ || accepting_) return;
+    accepting_ = true;
     acceptor_.async_accept(asio::make_strand(ioc_),
                            beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
 }
 
 void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
-    if (ec == asio::error::operation_aborted) return;
+    accepting_ = false;
+    if (ec == asio::error::operation_aborted || stopped_) return;
+    if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+        ec == asio::error::no_memory || ec.value() == ENFILE) {
+        if (!paused_) log_event("accept_paused", {{"error", ec.message()}});
+        paused_ = true;
+        retry_.expires_after(kRetryPause);
+        retry_.async_wait([self = shared_from_this()](beast::error_code e) {
+            if (!e) self->resume();
+        });
+        return;
+    }
+    if (paused_) {
+        paused_ = false;
+        log_event("accept_resumed");
+    }
     if (ec) {
         log_event("accept_failed", {{"error", ec.message()}});
-    } else {
-        std::make_shared<HttpSession>(std::move(socket), router_, files_, realtime_, body_limit_)->run();
+        return do_accept();
     }
+    beast::error_code aec;
+    auto remote = socket.remote_endpoint(aec);
+    std::string address = aec ? std::string() : remote.address().to_string();
+    auto& count = per_address_[address];
+    if (config_.max_connections_per_address > 0 && count >= config_.max_connections_per_address) {
+        // Over the cap: closed at once, before anything is read.
+        beast::error_code ignored;
+        socket.close(ignored);
+        return do_accept();
+    }
+    ++count;
+    auto slot = std::make_shared<ConnectionSlot>(weak_from_this(), address);
+    std::make_shared<HttpSession>(std::move(socket), router_, files_, realtime_, config_, std::move(slot))
+        ->run();
+    do_accept();
+}
+
+void Listener::released(const std::string& address) {
+    auto it = per_address_.find(address);
+    if (it != per_address_.end() && --it->second == 0) per_address_.erase(it);
+    // A descriptor came free: no need to wait for the retry timer.
+    if (paused_) {
+        retry_.cancel();
+        resume();
+    }
+}
+
+void Listener::resume() {
+    if (stopped_ || !paused_) return;
+    // Still marked paused until an accept succeeds, so the pause is logged only once.
     do_accept();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "http/router.h"
 #include "http/static_files.h"
@@ -9,27 +11,57 @@
 
 namespace zelvo::net {
 
-/// Accepts connections and hands each to its own HTTP session.
+class Listener;
+
+/// One open connection counted against its address; released when the last owner (the
+/// HTTP session, then the realtime session it became) lets go of it.
+class ConnectionSlot {
+public:
+    ConnectionSlot(std::weak_ptr<Listener> listener, std::string address)
+        : listener_(std::move(listener)), address_(std::move(address)) {}
+    ~ConnectionSlot();
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+    [[nodiscard]] const std::string& address() const { return address_; }
+
+private:
+    std::weak_ptr<Listener> listener_;
+    std::string address_;
+};
+
+/// Accepts connections and hands each to its own HTTP session. Caps connections per
+/// address; when the process runs out of descriptors it pauses (logging once) and resumes
+/// as soon as a connection closes, instead of spinning on a failing accept.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
     Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
-             const http::StaticFiles& files, const Realtime& realtime, std::uint64_t body_limit);
+             const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config);
 
     /// Starts accepting.
     void run();
+    /// Stops accepting for good (shutdown).
+    void stop();
 
     [[nodiscard]] tcp::endpoint local_endpoint() const { return acceptor_.local_endpoint(); }
 
 private:
+    friend class ConnectionSlot;
     void do_accept();
     void on_accept(beast::error_code ec, tcp::socket socket);
+    void released(const std::string& address);
+    void resume();
 
     asio::io_context& ioc_;
     tcp::acceptor acceptor_;
+    asio::steady_timer retry_;
     const http::Router& router_;
     const http::StaticFiles& files_;
     const Realtime& realtime_;
-    std::uint64_t body_limit_;
+    const ServerConfig& config_;
+    std::unordered_map<std::string, std::size_t> per_address_;
+    bool paused_ = false;
+    bool accepting_ = false;  ///< an accept is outstanding
+    bool stopped_ = false;
 };
 
 }  // namespace zelvo::net

@@ -7,13 +7,18 @@
 
 namespace zelvo::realtime {
 
-void Hub::join(UserId user, const std::shared_ptr<Connection>& connection) {
+namespace {
+const std::string kSignedOutReason = "session ended";
+}
+
+void Hub::join(UserId user, const std::shared_ptr<Connection>& connection, std::int64_t session,
+               std::int64_t expires_at) {
     bool first = false;
     {
         std::lock_guard lock(mutex_);
         auto& list = connections_[user];
         first = list.empty();
-        list.push_back(connection);
+        list.push_back({connection, session, expires_at});
     }
     if (first && online_changed_) online_changed_(user, true);
 }
@@ -25,12 +30,12 @@ void Hub::leave(UserId user, const Connection* connection) {
         auto it = connections_.find(user);
         if (it == connections_.end()) return;
         auto& list = it->second;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](const std::weak_ptr<Connection>& w) {
-                                      auto p = w.lock();
-                                      return !p || p.get() == connection;
-                                  }),
-                   list.end());
+        auto before = list.size();
+        std::erase_if(list, [&](const Entry& e) {
+            auto p = e.connection.lock();
+            return !p || p.get() == connection;
+        });
+        if (list.size() == before) return;
         if (list.empty()) {
             connections_.erase(it);
             last = true;
@@ -50,11 +55,69 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
             if (!seen.insert(user).second) continue;
             auto it = connections_.find(user);
             if (it == connections_.end()) continue;
-            for (const auto& w : it->second)
-                if (auto p = w.lock()) targets.push_back(std::move(p));
+            for (const auto& e : it->second)
+                if (auto p = e.connection.lock()) targets.push_back(std::move(p));
         }
     }
     for (const auto& t : targets) t->send(frame);
+}
+
+void Hub::remove_where(const std::function<bool(UserId, const Entry&)>& drop, std::uint16_t code,
+                       const std::string& reason) {
+    std::vector<std::shared_ptr<Connection>> closing;
+    std::vector<UserId> gone;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            auto& list = it->second;
+            std::erase_if(list, [&](const Entry& e) {
+                if (!drop(it->first, e)) return false;
+                if (auto p = e.connection.lock()) closing.push_back(std::move(p));
+                return true;
+            });
+            if (list.empty()) {
+                gone.push_back(it->first);
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Forgotten first, closed after: nothing more reaches a connection once it is chosen.
+    for (const auto& c : closing) c->close(code, reason);
+    if (online_changed_)
+        for (UserId user : gone) online_changed_(user, false);
+}
+
+void Hub::end_session(std::int64_t session) {
+    if (session == 0) return;
+    remove_where([session](UserId, const Entry& e) { return e.session == session; }, kCloseSignedOut,
+                 kSignedOutReason);
+}
+
+void Hub::end_sessions_of(UserId user, std::int64_t keep_session) {
+    remove_where(
+        [user, keep_session](UserId u, const Entry& e) {
+            return u == user && (keep_session == 0 || e.session != keep_session);
+        },
+        kCloseSignedOut, kSignedOutReason);
+}
+
+void Hub::extend_session(std::int64_t session, std::int64_t expires_at) {
+    if (session == 0) return;
+    std::lock_guard lock(mutex_);
+    for (auto& [user, list] : connections_)
+        for (auto& e : list)
+            if (e.session == session) e.expires_at = std::max(e.expires_at, expires_at);
+}
+
+void Hub::expire(std::int64_t now) {
+    remove_where([now](UserId, const Entry& e) { return e.expires_at <= now; }, kCloseSignedOut,
+                 "token expired");
+}
+
+void Hub::close_all(std::uint16_t code, const std::string& reason) {
+    remove_where([](UserId, const Entry&) { return true; }, code, reason);
 }
 
 bool Hub::is_online(UserId user) const {

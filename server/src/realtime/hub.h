@@ -1,10 +1,11 @@
 #pragma once
-// Who is connected: the realtime connections of each user, and delivery of one
-// serialised event to many users. Knows nothing of sockets: a connection is anything
-// that can queue a shared text frame.
+// Who is connected: the realtime connections of each user with the login session each
+// belongs to, and delivery of one serialised event to many users. Knows nothing of
+// sockets: a connection is anything that can queue a shared text frame and be closed.
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,12 +17,29 @@ namespace zelvo::realtime {
 using UserId = std::int64_t;
 using Frame = std::shared_ptr<const std::string>;
 
+/// Close codes the service ends a connection with.
+constexpr std::uint16_t kCloseGoingAway = 1001;  ///< the service is stopping
+constexpr std::uint16_t kCloseSignedOut = 4001;  ///< the session ended or its token expired
+
+/// Who a realtime token belongs to, and until when the connection may stay open.
+struct Identity {
+    UserId user = 0;
+    std::int64_t session = 0;
+    std::int64_t expires_at = std::numeric_limits<std::int64_t>::max();  ///< ms since the epoch
+};
+
 /// One realtime connection as the hub sees it.
 class Connection {
 public:
     virtual ~Connection() = default;
     /// Queues a frame for sending; must not block. The same frame goes to many connections.
     virtual void send(Frame frame) = 0;
+    /// Ends the connection with a close frame; must not block. The hub has already
+    /// forgotten it, so nothing more is sent to it.
+    virtual void close(std::uint16_t code, const std::string& reason) {
+        (void)code;
+        (void)reason;
+    }
 };
 
 class Hub {
@@ -31,20 +49,42 @@ public:
 
     void on_online_changed(OnlineChanged callback) { online_changed_ = std::move(callback); }
 
-    /// Registers a live connection of `user`.
-    void join(UserId user, const std::shared_ptr<Connection>& connection);
+    /// Registers a live connection of `user`, belonging to login `session` (0: none) and
+    /// allowed to stay open until `expires_at` unless the session is renewed.
+    void join(UserId user, const std::shared_ptr<Connection>& connection, std::int64_t session = 0,
+              std::int64_t expires_at = std::numeric_limits<std::int64_t>::max());
     /// Forgets a connection (called once, when it closes).
     void leave(UserId user, const Connection* connection);
 
     /// Sends `frame` to every connection of each listed user. Users may repeat.
     void deliver(const std::vector<UserId>& users, const Frame& frame);
 
+    /// Closes every connection of `session` as signed out.
+    void end_session(std::int64_t session);
+    /// Closes every connection of `user` except those of `keep_session` (0: none kept) as signed out.
+    void end_sessions_of(UserId user, std::int64_t keep_session = 0);
+    /// The session was renewed: its connections may stay open until `expires_at`.
+    void extend_session(std::int64_t session, std::int64_t expires_at);
+    /// Closes, as signed out, the connections whose time ran out by `now`.
+    void expire(std::int64_t now);
+    /// Closes every connection with `code` (shutdown).
+    void close_all(std::uint16_t code, const std::string& reason);
+
     [[nodiscard]] bool is_online(UserId user) const;
     [[nodiscard]] std::size_t connection_count() const;
 
 private:
+    struct Entry {
+        std::weak_ptr<Connection> connection;
+        std::int64_t session = 0;
+        std::int64_t expires_at = 0;
+    };
+    /// Removes the entries `drop` selects and closes them with `code` outside the lock.
+    void remove_where(const std::function<bool(UserId, const Entry&)>& drop, std::uint16_t code,
+                      const std::string& reason);
+
     mutable std::mutex mutex_;
-    std::unordered_map<UserId, std::vector<std::weak_ptr<Connection>>> connections_;
+    std::unordered_map<UserId, std::vector<Entry>> connections_;
     OnlineChanged online_changed_;
 };
 

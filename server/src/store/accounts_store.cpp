@@ -151,11 +151,11 @@ void Store::rotate_session(Id session, std::int64_t now, std::int64_t expires_at
 }
 
 std::optional<AccessInfo> Store::find_access(const std::string& token_hash, std::int64_t now) {
-    auto s =
-        db_.prepare("SELECT user_id, session_id FROM access_tokens WHERE token_hash = ? AND expires_at > ?");
+    auto s = db_.prepare(
+        "SELECT user_id, session_id, expires_at FROM access_tokens WHERE token_hash = ? AND expires_at > ?");
     s.bind(token_hash, now);
     if (!s.step()) return std::nullopt;
-    return AccessInfo{s.integer(0), s.integer(1)};
+    return AccessInfo{s.integer(0), s.integer(1), s.integer(2)};
 }
 
 void Store::delete_session(Id session) {

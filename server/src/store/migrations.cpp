@@ -1,7 +1,9 @@
 #include "store/migrations.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace zelvo::store {
 
@@ -210,21 +212,78 @@ CREATE TABLE uploads (
 )sql",
 };
 
+// Tables whose ids reach clients. SQLite gives a plain INTEGER PRIMARY KEY the highest id
+// plus one, so deleting the newest row handed its id to the next one: with AUTOINCREMENT
+// an id is never given twice.
+constexpr std::array kIdTables = {"users",    "sessions",    "servers",         "roles",
+                                  "channels", "messages",    "attachments",     "friend_requests",
+                                  "dms",      "dm_messages", "support_tickets", "support_messages"};
+
+std::string single_text(Db& db, const std::string& sql, const std::string& value) {
+    auto s = db.prepare(sql);
+    s.bind(value);
+    return s.step() ? s.text(0) : std::string();
+}
+
+/// 3: every table of kIdTables rebuilt with AUTOINCREMENT, rows, ids and indexes kept.
+void never_reuse_ids(Db& db) {
+    for (const char* table : kIdTables) {
+        std::string name = table;
+        std::string create =
+            single_text(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", name);
+        const std::string key = "id INTEGER PRIMARY KEY,";
+        auto at = create.find(key);
+        if (at == std::string::npos) throw DbError("unexpected schema of " + name);
+        create.replace(at, key.size(), "id INTEGER PRIMARY KEY AUTOINCREMENT,");
+        create.replace(create.find(name), name.size(), name + "_next");
+        std::vector<std::string> indexes;
+        {
+            auto s = db.prepare(
+                "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL");
+            s.bind(name);
+            while (s.step()) indexes.push_back(s.text(0));
+        }
+        db.exec(create);
+        db.exec("INSERT INTO " + name + "_next SELECT * FROM " + name);
+        db.exec("DROP TABLE " + name);
+        db.exec("ALTER TABLE " + name + "_next RENAME TO " + name);
+        for (const auto& index : indexes) db.exec(index);
+    }
+}
+
 }  // namespace
 
-int schema_version() { return static_cast<int>(kSteps.size()); }
+int schema_version() { return static_cast<int>(kSteps.size()) + 1; }
 
-void migrate(Db& db) {
-    auto stmt = db.prepare("PRAGMA user_version");
-    int current = stmt.step() ? static_cast<int>(stmt.integer(0)) : 0;
+void migrate(Db& db, int up_to) {
+    int current = 0;
+    {
+        auto stmt = db.prepare("PRAGMA user_version");
+        if (stmt.step()) current = static_cast<int>(stmt.integer(0));
+    }  // reset now: an open statement would lock the tables a step rebuilds
     if (current > schema_version())
         throw DbError("the data folder was written by a newer zelvo-server (schema " +
                       std::to_string(current) + ")");
-    for (int v = current; v < schema_version(); ++v) {
-        Transaction tx(db);
-        db.exec(kSteps[static_cast<std::size_t>(v)]);
-        db.exec("PRAGMA user_version = " + std::to_string(v + 1));
-        tx.commit();
+    for (int v = current; v < std::min(up_to, schema_version()); ++v) {
+        bool rebuild = v >= static_cast<int>(kSteps.size());
+        // Rebuilding a table must not cascade its drop into the tables that refer to it;
+        // the switch only takes effect outside a transaction.
+        if (rebuild) db.exec("PRAGMA foreign_keys = OFF");
+        try {
+            Transaction tx(db);
+            if (rebuild)
+                never_reuse_ids(db);
+            else
+                db.exec(kSteps[static_cast<std::size_t>(v)]);
+            if (rebuild && db.prepare("PRAGMA foreign_key_check").step())
+                throw DbError("foreign keys broken by the id migration");
+            db.exec("PRAGMA user_version = " + std::to_string(v + 1));
+            tx.commit();
+        } catch (...) {
+            if (rebuild) db.exec("PRAGMA foreign_keys = ON");
+            throw;
+        }
+        if (rebuild) db.exec("PRAGMA foreign_keys = ON");
     }
 }
 

@@ -110,6 +110,20 @@ std::vector<Id> Store::co_member_ids(Id user) {
     return ids(s);
 }
 
+bool Store::share_server(Id a, Id b) {
+    auto s = db_.prepare(
+        "SELECT 1 FROM members m JOIN members o ON o.server_id = m.server_id "
+        "WHERE m.user_id = ? AND o.user_id = ? LIMIT 1");
+    s.bind(a, b);
+    return s.step();
+}
+
+bool Store::role_in_use(Id role) {
+    auto s = db_.prepare("SELECT 1 FROM channels WHERE allowed_role_id = ? LIMIT 1");
+    s.bind(role);
+    return s.step();
+}
+
 json Store::roles(Id server) {
     auto s = db_.prepare("SELECT id, name, color FROM roles WHERE server_id = ? ORDER BY position, id");
     s.bind(server);

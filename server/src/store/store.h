@@ -44,6 +44,7 @@ struct RefreshInfo {
 struct AccessInfo {
     Id user_id = 0;
     Id session_id = 0;
+    std::int64_t expires_at = 0;
 };
 
 struct ChannelInfo {
@@ -167,6 +168,8 @@ public:
     void add_member(Id server, Id user, std::int64_t now);
     int server_count(Id user);
     std::vector<Id> member_ids(Id server);
+    /// True when `a` and `b` are members of one server.
+    bool share_server(Id a, Id b);
     /// Everyone who shares a server with `user` (without `user`).
     std::vector<Id> co_member_ids(Id user);
     json roles(Id server);
@@ -174,6 +177,8 @@ public:
     Id create_role(Id server, const std::string& name, const std::optional<std::string>& color);
     void update_role(Id role, const std::string& name, const std::optional<std::string>& color);
     void delete_role(Id role);
+    /// True when some channel is restricted to `role`.
+    bool role_in_use(Id role);
     bool has_role(Id server, Id user, Id role);
     void assign_role(Id server, Id user, Id role);
     void remove_role(Id server, Id user, Id role);

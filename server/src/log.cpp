@@ -1,4 +1,4 @@
-#include "net/log.h"
+#include "log.h"
 
 #include <cstdio>
 #include <mutex>
