@@ -1,7 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { mainViewStore } from "../state/mainView";
 import { clientStore } from "../state/store";
 import type { ServerActions } from "./actions";
 import { ChannelList } from "./ChannelList";
@@ -146,7 +145,7 @@ describe("channel list", () => {
 
 describe("member list", () => {
   it("says so when the server has no members", () => {
-    act(() => mainViewStore.setState({ members: [], roles: [] }));
+    act(() => clientStore.setState({ members: [], roles: [] }));
     render(<MemberList onOpenProfile={() => undefined} />);
     expect(screen.getByRole("region", { name: "Участники" }).textContent).toContain(
       "Участников нет",
@@ -156,7 +155,7 @@ describe("member list", () => {
   it("lists names without the tag in the role colour, and opens the profile card", () => {
     act(() => {
       clientStore.setState({ user: { id: "me" } as never, presenceStatus: "dnd" });
-      mainViewStore.setState({
+      clientStore.setState({
         roles: [
           { id: "r1", name: "Игроки", color: null },
           { id: "r2", name: "Модераторы", color: "#ff0000" },

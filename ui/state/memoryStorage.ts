@@ -21,6 +21,10 @@ export class MemoryStorage implements SettingsStorage {
     this.items.set(key, value);
   }
 
+  keys(): string[] {
+    return [...this.items.keys()];
+  }
+
   removeItem(key: string): void {
     this.writes += 1;
     if (this.refuseWrites)

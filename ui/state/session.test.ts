@@ -3,7 +3,6 @@ import { createApi } from "../api/endpoints";
 import { fakeFetch, json, serviceError, type FakeAnswer, type SeenRequest } from "../api/fakeFetch";
 import { createRequest } from "../api/request";
 import { KEYS } from "./keys";
-import { createMainViewStore } from "./mainView";
 import { MemoryStorage } from "./memoryStorage";
 import { createNoticeLine } from "./notice";
 import { createSessionLifecycle, REFRESH_PERIOD_MS, sessionScreen } from "./session";
@@ -83,16 +82,14 @@ function setup(stored: Record<string, string> = {}) {
   const { service, fetch, calls } = fakeService();
   const persistent = new MemoryStorage(stored);
   const store = createClientStore({ persistent, perWindow: new MemoryStorage() });
-  const view = createMainViewStore(store.getState().session !== null);
+  const view = store;
   const lifecycle = createSessionLifecycle({
     api: createApi(createRequest({ base: "https://svc.test/api/v1", fetch })),
     store,
-    view,
     notice: createNoticeLine(view),
     timers: systemTimers,
   });
-  const screen = () =>
-    sessionScreen(store.getState().session, view.getState().profileLoading, store.getState().user);
+  const screen = () => sessionScreen(store.getState().session, store.getState().user);
   return { service, fetch, calls, persistent, store, view, lifecycle, screen };
 }
 
@@ -273,6 +270,8 @@ describe("session lifecycle", () => {
     expect(t.calls("/auth/refresh")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(t.calls("/auth/refresh")).toHaveLength(2);
+    // The new token loads behind the signed-in screen, never through the loading one.
+    expect(t.screen()).toBe("signed-in");
     expect(t.calls("/users/@me").at(-1)?.headers.Authorization).toBe("Bearer a1");
     expect(t.store.getState().session?.accessToken).toBe("a1");
 
@@ -315,7 +314,7 @@ describe("logout", () => {
     return t;
   }
 
-  it("tells the service first, then clears the user's data and keeps the rest", async () => {
+  it("tells the service first, then clears the account's data and keeps the machine's", async () => {
     const t = await signedIn();
     const leave = vi.fn();
     t.lifecycle.setVoiceLeave(leave);
@@ -337,16 +336,17 @@ describe("logout", () => {
       messages: [],
       activeServerId: null,
       activeChannelId: null,
+      // The account's own status and counts go with it.
+      customStatus: "",
+      mentionCounts: [],
       // Not reset by a sign-out:
       themeMode: "dark",
-      customStatus: "на связи",
       activeZone: "home",
-      mentionCounts: [{ channel_id: "c1", count: 2 }],
     });
     expect(t.view.getState()).toMatchObject({
       friends: [],
       openDmId: null,
-      presence: { u2: "online" },
+      presence: {},
     });
     for (const key of [KEYS.session, KEYS.activeServerId, KEYS.activeChannelId]) {
       expect(t.persistent.getItem(key)).toBeNull();
@@ -395,10 +395,9 @@ describe("logout", () => {
 describe("sessionScreen", () => {
   const s = { accessToken: "a", refreshToken: "r" };
   it.each<[string, Parameters<typeof sessionScreen>, string]>([
-    ["no session", [null, false, null], "sign-in"],
-    ["loading", [s, true, user], "loading"],
-    ["no user yet", [s, false, null], "loading"],
-    ["signed in", [s, false, user], "signed-in"],
+    ["no session", [null, null], "sign-in"],
+    ["no user yet", [s, null], "loading"],
+    ["signed in, also while a refreshed token loads", [s, user], "signed-in"],
   ])("%s", (_name, args, expected) => {
     expect(sessionScreen(...args)).toBe(expected);
   });

@@ -3,7 +3,6 @@ import { api as defaultApi, type Api } from "../api/endpoints";
 import type { User } from "../api/records";
 import { failureText, isUnauthorized } from "../api/request";
 import { sessionFromTokens, type Session } from "../api/session";
-import { mainViewStore, type MainViewState } from "./mainView";
 import { noticeLine as defaultNoticeLine, type NoticeLine } from "./notice";
 import { clientStore, onAccessTokenChange, type ClientState } from "./store";
 import { systemTimers, type Timers } from "./timers";
@@ -18,7 +17,6 @@ export const PROFILE_LOAD_FALLBACK = "Не удалось загрузить п�
 export interface SessionDeps {
   api: Pick<Api, "me" | "listServers" | "mentionCounts" | "refresh" | "logout">;
   store: StoreApi<ClientState>;
-  view: StoreApi<MainViewState>;
   notice: NoticeLine;
   timers: Timers;
 }
@@ -43,7 +41,7 @@ export interface SessionLifecycle {
 }
 
 export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
-  const { api, store, view, notice, timers } = deps;
+  const { api, store, notice, timers } = deps;
   let refreshInFlight: Promise<void> | null = null;
   let voiceLeave: (() => void) | null = null;
 
@@ -99,14 +97,14 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
   }
 
   async function loadProfile(accessToken: string): Promise<void> {
-    view.getState().setProfileLoading(true);
-    view.getState().setProfileLoadError(null);
+    store.getState().setProfileLoading(true);
+    store.getState().setProfileLoadError(null);
     try {
       await runProfileStep(accessToken);
     } catch (failure) {
       await profileLoadFailed(accessToken, failureText(failure, PROFILE_LOAD_FALLBACK));
     } finally {
-      view.getState().setProfileLoading(false);
+      store.getState().setProfileLoading(false);
     }
   }
 
@@ -119,13 +117,13 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
       if (session()?.accessToken !== accessToken) return;
     }
     if (isUnauthorized(text)) {
-      store.getState().setSession(null);
+      // The account is gone from this machine as at a logout.
+      store.getState().clearAccount();
       notice.clear();
-      view.getState().setProfileLoadError(null);
       return;
     }
     notice.show(text);
-    view.getState().setProfileLoadError(text);
+    store.getState().setProfileLoadError(text);
   }
 
   async function retryProfileLoad(): Promise<void> {
@@ -142,30 +140,16 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
         // Signing out locally never depends on the service.
       }
     }
-    const state = store.getState();
-    const viewState = view.getState();
-    state.setSession(null);
-    state.setUser(null);
-    state.setServers([]);
-    state.setChannels([]);
-    state.setMessages([]);
-    viewState.setMembers([]);
-    viewState.setRoles([]);
-    viewState.setFriends([]);
-    viewState.setFriendRequests([]);
-    viewState.setBlockedUsers([]);
-    viewState.setDmChannels([]);
-    viewState.setOpenDmId(null);
-    viewState.setDmMessages([]);
-    state.setActiveServerId(null);
-    state.setActiveChannelId(null);
+    // Every account slice at once, with the account's stored keys: the next person to
+    // sign in on this machine finds nothing of this account.
+    store.getState().clearAccount();
     voiceLeave?.();
   }
 
   function start(): () => void {
     const stopListening = onAccessTokenChange(store, (accessToken) => {
       if (accessToken) void loadProfile(accessToken);
-      else view.getState().setProfileLoading(false);
+      else store.getState().setProfileLoading(false);
     });
     // The first load runs with the stored token while the first refresh is under way.
     const stored = session()?.accessToken;
@@ -194,7 +178,6 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
 export const sessionLifecycle: SessionLifecycle = createSessionLifecycle({
   api: defaultApi,
   store: clientStore,
-  view: mainViewStore,
   notice: defaultNoticeLine,
   timers: systemTimers,
 });
@@ -203,15 +186,12 @@ export const sessionLifecycle: SessionLifecycle = createSessionLifecycle({
 export type SessionScreen = "sign-in" | "loading" | "signed-in";
 
 /**
- * No session: sign-in; a session still loading or without a user yet: the loading
- * screen (with the load error and its buttons when there is one); otherwise signed in.
+ * No session: sign-in; a session without a user yet: the loading screen (with the load
+ * error and its buttons when there is one); otherwise signed in, also while a refreshed
+ * token loads the profile again.
  */
-export function sessionScreen(
-  sessionValue: Session | null,
-  profileLoading: boolean,
-  user: User | null,
-): SessionScreen {
+export function sessionScreen(sessionValue: Session | null, user: User | null): SessionScreen {
   if (!sessionValue) return "sign-in";
-  if (profileLoading || !user) return "loading";
+  if (!user) return "loading";
   return "signed-in";
 }

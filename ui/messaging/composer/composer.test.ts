@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../api/records";
 import type { SendMessageBody } from "../../api/endpoints";
 import { MemoryStorage } from "../../state/memoryStorage";
+import { createClientStore } from "../../state/store";
 import { createComposer, type ComposerDeps } from "./composer";
 import { HELP_TEXT } from "./content";
 import { counter } from "./text";
@@ -25,7 +26,11 @@ function message(id: string, content: string, extra: Partial<Message> = {}): Mes
 function setup(over: Partial<ComposerDeps> = {}) {
   const storage = new MemoryStorage();
   let clock = 100_000;
-  let messages: Message[] = [];
+  // The active channel's list lives in a client store, with its one upsert rule.
+  const client = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
   let active: string | null = "c1";
   let nextId = 0;
   const sent: SendMessageBody[] = [];
@@ -35,14 +40,14 @@ function setup(over: Partial<ComposerDeps> = {}) {
     token: () => "tok",
     activeChannelId: () => active,
     username: () => "anna",
-    messages: () => messages,
-    setMessages: (list) => (messages = list),
+    messages: () => client.getState().messages,
+    upsertMessage: (m) => client.getState().upsertMessage(m),
     sendMessage: vi.fn(async (_t, channelId, body: SendMessageBody) => {
       sent.push(body);
       return message(`m${++nextId}`, body.content, { channel_id: channelId });
     }),
     sendTyping: vi.fn(async () => undefined),
-    upload: vi.fn(async () => null),
+    upload: vi.fn(async (_f: Blob, name: string) => `http://svc/uploads/${name}`),
     files: {
       newId: () => `f${++nextId}`,
       refer: (file) => `blob:local/${(file as File).name}`,
@@ -61,8 +66,8 @@ function setup(over: Partial<ComposerDeps> = {}) {
     storage,
     sent,
     tick: (ms: number): unknown => (clock += ms),
-    setMessages: (list: Message[]) => (messages = list),
-    messages: () => messages,
+    setMessages: (list: Message[]) => client.getState().setMessages(list),
+    messages: () => client.getState().messages,
     activate: (id: string | null) => {
       active = id;
       composer.openChannel(id);
@@ -146,14 +151,14 @@ describe("send content", () => {
         file_name: "a.png",
         content_type: "image/png",
         size_bytes: 1,
-        storage_url: "blob:local/a.png",
+        storage_url: "http://svc/uploads/a.png",
         kind: "image",
       },
       {
         file_name: "b.txt",
         content_type: "application/octet-stream",
         size_bytes: 1,
-        storage_url: "blob:local/b.txt",
+        storage_url: "http://svc/uploads/b.txt",
         kind: "file",
       },
     ]);

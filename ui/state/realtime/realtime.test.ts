@@ -4,6 +4,8 @@ import { FakeSocket } from "./fakeSocket";
 import type { RealtimeEffects } from "./handler";
 import { REALTIME_UNAVAILABLE, startRealtime } from "./realtime";
 import type { Message } from "../../api/records";
+import { MemoryStorage } from "../memoryStorage";
+import { createClientStore } from "../store";
 
 function harness(initialToken: string | null = "tok-1") {
   let token = initialToken;
@@ -16,6 +18,11 @@ function harness(initialToken: string | null = "tok-1") {
     messages: [] as Message[],
     unread: [] as string[],
   };
+  const client = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
+  client.subscribe((s) => (state.messages = s.messages));
   const effects: RealtimeEffects = {
     updatePins: () => {},
     setReactions: () => {},
@@ -50,9 +57,10 @@ function harness(initialToken: string | null = "tok-1") {
     },
     store: {
       activeChannelId: () => "c1",
-      messages: () => state.messages,
       userId: () => "me",
-      setMessages: (list) => (state.messages = list),
+      upsertMessage: client.getState().upsertMessage,
+      updateMessage: client.getState().updateMessage,
+      removeMessage: client.getState().removeMessage,
     },
     effects,
   });
