@@ -293,6 +293,38 @@ describe("session lifecycle", () => {
   });
 });
 
+describe("a session the service has ended", () => {
+  it.each<[string, boolean, string | null, boolean]>([
+    ["renews once and keeps the account under the new token", true, "a1", false],
+    ["signs out when the refresh is refused", false, null, false],
+  ])("%s", async (_name, renewable, token, retry) => {
+    const t = setup(storedSession("a0", "r0"));
+    t.service.valid.add("a0");
+    await t.lifecycle.loadProfile("a0");
+    if (renewable) t.service.renew.set("r0", { access_token: "a1", refresh_token: "r1" });
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(retry);
+    expect(t.calls("/auth/refresh")).toHaveLength(1);
+    expect(t.store.getState().session?.accessToken ?? null).toBe(token);
+    if (!renewable) {
+      expect(t.store.getState().user).toBeNull();
+      expect(t.persistent.getItem(KEYS.session)).toBeNull();
+    }
+  });
+
+  it("keeps the token for a later try when the service cannot be reached", async () => {
+    const t = setup(storedSession("a0", "r0"));
+    t.service.offline = true;
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(true);
+    expect(t.store.getState().session?.accessToken).toBe("a0");
+  });
+
+  it("does nothing for a token that is no longer the session's", async () => {
+    const t = setup(storedSession("a1", "r1"));
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(false);
+    expect(t.calls("/auth/refresh")).toHaveLength(0);
+  });
+});
+
 describe("logout", () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());

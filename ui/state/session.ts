@@ -7,6 +7,9 @@ import { noticeLine as defaultNoticeLine, type NoticeLine } from "./notice";
 import { clientStore, onAccessTokenChange, type ClientState } from "./store";
 import { systemTimers, type Timers } from "./timers";
 
+/** How one refresh ended: a new token, refused by the service, or failed otherwise. */
+type RefreshOutcome = "renewed" | "refused" | "failed";
+
 /** Tokens are renewed on this fixed period while the main view lives (45 minutes). */
 export const REFRESH_PERIOD_MS = 2_700_000;
 
@@ -25,6 +28,12 @@ export interface SessionDeps {
 export interface SessionLifecycle {
   /** Renews the token pair; single-flight: every caller joins the refresh in flight. */
   refresh(): Promise<void>;
+  /**
+   * The service ended the session of `accessToken` (signed out elsewhere, password
+   * changed, token expired): one refresh. A refused refresh signs out here too. Resolves
+   * true when that token is still the session's, so it may be tried again later.
+   */
+  sessionEnded(accessToken: string): Promise<boolean>;
   /** Loads the user, the servers and the mention counts for one access token. */
   loadProfile(accessToken: string): Promise<void>;
   /** "Повторить" on the loading screen: the profile load with the current access token. */
@@ -42,32 +51,54 @@ export interface SessionLifecycle {
 
 export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
   const { api, store, notice, timers } = deps;
-  let refreshInFlight: Promise<void> | null = null;
+  // The refresh in flight: its outcome, and the same end as a plain promise every caller
+  // of `refresh` joins.
+  let refreshInFlight: { outcome: Promise<RefreshOutcome>; done: Promise<void> } | null = null;
   let voiceLeave: (() => void) | null = null;
 
   const session = (): Session | null => store.getState().session;
 
-  function refresh(): Promise<void> {
-    if (refreshInFlight) return refreshInFlight;
+  function renew(): Promise<RefreshOutcome> {
+    if (refreshInFlight) return refreshInFlight.outcome;
     const refreshToken = session()?.refreshToken;
-    if (!refreshToken) return Promise.resolve();
-    refreshInFlight = api
+    if (!refreshToken) return Promise.resolve("failed");
+    const outcome = api
       .refresh(refreshToken)
       .then(
-        (pair) => {
+        (pair): RefreshOutcome => {
           // A sign-out (or another sign-in) while the call ran must not be undone by it.
-          if (session()?.refreshToken !== refreshToken) return;
-          if (typeof pair?.access_token !== "string" || pair.access_token === "") return;
+          if (session()?.refreshToken !== refreshToken) return "failed";
+          if (typeof pair?.access_token !== "string" || pair.access_token === "") return "failed";
           store.getState().setSession(sessionFromTokens(pair));
+          return "renewed";
         },
-        () => {
-          // Refresh failures are silent: the old session stays until a call fails.
-        },
+        // Refresh failures are silent: the old session stays until a call fails.
+        (failure): RefreshOutcome =>
+          isUnauthorized(failureText(failure, "")) ? "refused" : "failed",
       )
       .finally(() => {
         refreshInFlight = null;
       });
-    return refreshInFlight;
+    refreshInFlight = { outcome, done: outcome.then(() => undefined) };
+    return outcome;
+  }
+
+  function refresh(): Promise<void> {
+    void renew();
+    return refreshInFlight?.done ?? Promise.resolve();
+  }
+
+  async function sessionEnded(accessToken: string): Promise<boolean> {
+    if (session()?.accessToken !== accessToken) return false;
+    const outcome = await renew();
+    if (session()?.accessToken !== accessToken) return false;
+    if (outcome === "refused") {
+      // The account is gone from this machine as at a logout.
+      store.getState().clearAccount();
+      voiceLeave?.();
+      return false;
+    }
+    return true;
   }
 
   /** The profile step: user, servers and mention counts together, then the active server. */
@@ -164,6 +195,7 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
 
   return {
     refresh,
+    sessionEnded,
     loadProfile,
     retryProfileLoad,
     logout,

@@ -4,6 +4,7 @@
  */
 import { websocketUrl } from "../../api/endpoints";
 import { noticeLine } from "../notice";
+import { sessionLifecycle } from "../session";
 import { clientStore, onAccessTokenChange } from "../store";
 import { systemTimers } from "../timers";
 import { pluggedEffects } from "./effects";
@@ -57,5 +58,6 @@ export function startMainViewRealtime(): () => void {
       removeMessage: (id) => clientStore.getState().removeMessage(id),
     },
     effects,
+    onSessionEnded: (token) => sessionLifecycle.sessionEnded(token),
   });
 }

@@ -63,6 +63,7 @@ function harness(initialToken: string | null = "tok-1") {
       removeMessage: client.getState().removeMessage,
     },
     effects,
+    onSessionEnded: async () => false,
   });
   const changeToken = (next: string | null) => {
     token = next;
