@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createApi, websocketUrl, type Api } from "./endpoints";
-import { fakeFetch, json } from "./fakeFetch";
+import { fakeFetch, json } from "./fakeFetch.fixture";
 import { createRequest } from "./request";
 
 const BASE = "https://svc.test/api/v1";

@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Channel } from "../api/records";
-import { MemoryStorage } from "../state/memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore } from "../state/store";
 import { createServerActions, type ServerApi } from "./actions";
-import { channel, server } from "./fixtures";
+import { channel, server } from "./records.fixture";
 import { SERVER_TEMPLATES } from "./templates";
 
 function setup(api: Partial<ServerApi> = {}) {

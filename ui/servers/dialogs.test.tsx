@@ -5,7 +5,7 @@ import { clientStore } from "../state/store";
 import type { ServerActions } from "./actions";
 import { ChannelCreateDialog, RestrictDialog, SlowModeDialog, TopicDialog } from "./ChannelDialogs";
 import { ChannelList } from "./ChannelList";
-import { channel } from "./fixtures";
+import { channel } from "./records.fixture";
 
 const everyone = { id: "r0", name: "@everyone", color: null };
 const veterans = { id: "r1", name: "Ветераны", color: "#d9a441" };

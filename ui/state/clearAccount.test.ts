@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Channel, Message } from "../api/records";
 import { DRAFT_KEY_PREFIX, KEY_OWNER, KEYS } from "./keys";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore, type ClientState } from "./store";
 
 /** A value for every stored key, as an account in use leaves them. */

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore } from "./store";
 import { createNoticeLine, ignoreFailure, localErrorText, stopOnFailure } from "./notice";
 

@@ -1,9 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createApi } from "../api/endpoints";
-import { fakeFetch, json, serviceError, type FakeAnswer, type SeenRequest } from "../api/fakeFetch";
+import {
+  fakeFetch,
+  json,
+  serviceError,
+  type FakeAnswer,
+  type SeenRequest,
+} from "../api/fakeFetch.fixture";
 import { createRequest } from "../api/request";
 import { KEYS } from "./keys";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createNoticeLine } from "./notice";
 import { createSessionLifecycle, REFRESH_PERIOD_MS, sessionScreen } from "./session";
 import { createClientStore } from "./store";

@@ -8,7 +8,7 @@ import {
 import type { MentionCount } from "../api/records";
 import { railMark, serverSummaries } from "./summary";
 import { KEYS } from "../state/keys";
-import { MemoryStorage } from "../state/memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore } from "../state/store";
 
 /** The client store's unread list over a storage holding `stored` under its key. */

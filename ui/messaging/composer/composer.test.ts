@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../api/records";
 import type { SendMessageBody } from "../../api/endpoints";
-import { MemoryStorage } from "../../state/memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createClientStore } from "../../state/store";
 import { createComposer, type ComposerDeps } from "./composer";
 import { HELP_TEXT } from "./content";

@@ -4,7 +4,7 @@ import {
   SESSION_ENDED_CLOSE_CODE,
   type RealtimeStatus,
 } from "./connection";
-import { FakeSocket } from "./fakeSocket";
+import { FakeSocket } from "./fakeSocket.fixture";
 
 const TOKEN = "s3cr3t/T0ken+=";
 
@@ -241,12 +241,15 @@ describe("a connection the service ends for its token", () => {
     expect(ended).toHaveBeenCalledOnce();
   });
 
-  it.each([1000, 1006, 1011, 4000, 4002])("any other close (%i) reconnects without a renewal", (code) => {
-    const ended = vi.fn(async () => false);
-    setup(ended).connection.start(TOKEN);
-    FakeSocket.last().open();
-    FakeSocket.last().drop(code);
-    expect(waitForNextSocket()).toBe(1_000);
-    expect(ended).not.toHaveBeenCalled();
-  });
+  it.each([1000, 1006, 1011, 4000, 4002])(
+    "any other close (%i) reconnects without a renewal",
+    (code) => {
+      const ended = vi.fn(async () => false);
+      setup(ended).connection.start(TOKEN);
+      FakeSocket.last().open();
+      FakeSocket.last().drop(code);
+      expect(waitForNextSocket()).toBe(1_000);
+      expect(ended).not.toHaveBeenCalled();
+    },
+  );
 });

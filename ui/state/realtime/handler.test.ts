@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { handleRealtimeText, type MessageStoreAccess, type RealtimeEffects } from "./handler";
 import type { ActivityMap, PresenceMap, TypingEntries } from "./liveChanges";
 import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
-import { MemoryStorage } from "../memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createClientStore } from "../store";
 
 const ME = "u-me";

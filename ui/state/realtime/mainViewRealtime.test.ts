@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clientStore } from "../store";
 import { plugRealtimeEffect } from "./effects";
-import { FakeSocket } from "./fakeSocket";
+import { FakeSocket } from "./fakeSocket.fixture";
 import { startMainViewRealtime } from "./mainViewRealtime";
 import { REALTIME_UNAVAILABLE } from "./realtime";
 import { useConnectionState } from "./status";

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeStatus } from "./connection";
-import { FakeSocket } from "./fakeSocket";
+import { FakeSocket } from "./fakeSocket.fixture";
 import type { RealtimeEffects } from "./handler";
 import { REALTIME_UNAVAILABLE, startRealtime } from "./realtime";
 import type { Message } from "../../api/records";
-import { MemoryStorage } from "../memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createClientStore } from "../store";
 
 function harness(initialToken: string | null = "tok-1") {

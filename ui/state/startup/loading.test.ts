@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Channel, Message, Server, User } from "../../api/records";
 import { createClientStore } from "../store";
-import { fakeCatalogue, flush } from "./fakeCatalogue";
+import { fakeCatalogue, flush } from "./fakeCatalogue.fixture";
 import {
   followSelection,
   followServerChannelLists,

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createClientStore } from "../store";
-import { MemoryStorage } from "../memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createNoticeLine } from "../notice";
 import type { Timers } from "../timers";
 import type { BridgeChannel, UpdateBridge } from "./hostUpdates";

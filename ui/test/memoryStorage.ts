@@ -1,4 +1,4 @@
-import type { SettingsStorage } from "./storage";
+import type { SettingsStorage } from "../state/storage";
 
 /** An in-memory storage for tests; `refuseWrites` makes it behave like a full one. */
 export class MemoryStorage implements SettingsStorage {
