@@ -33,7 +33,6 @@ import { persistentStorage, tolerantStorage, windowStorage } from "./storage";
 export type { ActivityMode, StoreStorage } from "./persisted";
 export { STATUS_TEXT_LIMIT } from "./persisted";
 export type { Zone } from "./slices/appearance";
-export { serverOfChannel } from "./slices/servers";
 
 export type ClientState = SessionFields &
   SessionActions &
@@ -71,9 +70,6 @@ const SLICES: Slice<object, object>[] = [
   noticeSlice,
   appearanceSlice,
 ] as Slice<object, object>[];
-
-/** The names of the slices that hold account data (for tests and diagnostics). */
-export const ACCOUNT_SLICES: readonly string[] = SLICES.filter((s) => s.account).map((s) => s.name);
 
 /**
  * Creates a store whose persisted fields are read from storage once. Every setter of a

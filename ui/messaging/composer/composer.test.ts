@@ -3,7 +3,9 @@ import type { Message } from "../../api/records";
 import type { SendMessageBody } from "../../api/endpoints";
 import { MemoryStorage } from "../../test/memoryStorage";
 import { createClientStore } from "../../state/store";
+import { fakeResponse, json } from "../../api/fakeFetch.fixture";
 import { createComposer, type ComposerDeps } from "./composer";
+import { createUploader } from "./upload";
 import { HELP_TEXT } from "./content";
 import { counter } from "./text";
 import { suggestionQuery, suggestionsFor } from "./suggestions";
@@ -366,5 +368,95 @@ describe("pending files", () => {
     t.composer.removeFile(entry.id);
     expect(t.deps.files.release).toHaveBeenCalledWith("blob:local/a.txt");
     expect(t.composer.store.getState().pending).toEqual([]);
+  });
+});
+
+describe("while a send is in flight", () => {
+  /** A send whose answer comes when the test says. */
+  function slowSend(t: ReturnType<typeof setup>) {
+    let answer: () => void = () => undefined;
+    t.deps.sendMessage = vi.fn(
+      (_t, channelId, body: SendMessageBody) =>
+        new Promise<Message>((resolve) => {
+          answer = () => resolve(message("m-slow", body.content, { channel_id: channelId }));
+        }),
+    );
+    // Answers once the request has gone out (after the uploads step).
+    return async () => {
+      await vi.waitFor(() => expect(t.deps.sendMessage).toHaveBeenCalled());
+      answer();
+    };
+  }
+
+  it.each([
+    ["more typed after the sent text stays", "первое", "первое и второе", "и второе"],
+    ["a field left as it was is cleared", "первое", "первое", ""],
+    ["a rewritten field stays whole", "первое", "совсем другое", "совсем другое"],
+  ])("%s", async (_name, sent, typedMeanwhile, left) => {
+    const t = setup();
+    const answer = slowSend(t);
+    t.composer.setText(sent);
+    const sending = t.composer.send();
+    t.composer.setText(typedMeanwhile);
+    await answer();
+    await sending;
+    expect(t.composer.store.getState().text).toBe(left);
+    expect(t.storage.getItem("zelvo_draft_c1")).toBe(left === "" ? null : left);
+  });
+
+  it("a reply target chosen meanwhile stays for the next message", async () => {
+    const t = setup();
+    t.setMessages([message("r1", "старое"), message("r2", "новое")]);
+    const answer = slowSend(t);
+    t.composer.setReplyTarget("r1");
+    t.composer.setText("ответ");
+    const sending = t.composer.send();
+    t.composer.setReplyTarget("r2");
+    await answer();
+    await sending;
+    expect(t.composer.store.getState().replyTargetId).toBe("r2");
+  });
+});
+
+describe("targets and files that cannot be sent", () => {
+  it("a forward target deleted live no longer allows an empty send", async () => {
+    const t = setup();
+    t.setMessages([message("fwd", "цитата")]);
+    t.composer.setForwardTarget("fwd");
+    expect(t.composer.canSend()).toBe(true);
+    t.setMessages([]);
+    expect(t.composer.canSend()).toBe(false);
+    await t.composer.send();
+    expect(t.deps.sendMessage).not.toHaveBeenCalled();
+  });
+
+  it("a refused upload is an error: nothing is sent and the file stays", async () => {
+    const refused = new Error("HTTP 404");
+    const t = setup({ upload: vi.fn(async () => Promise.reject(refused)) });
+    t.composer.addFiles([file("a.png", "image/png")]);
+    await t.composer.send();
+    expect(t.deps.sendMessage).not.toHaveBeenCalled();
+    expect(t.deps.sendFailed).toHaveBeenCalledExactlyOnceWith(refused);
+    expect(t.composer.store.getState().pending).toHaveLength(1);
+  });
+});
+
+describe("uploading", () => {
+  it.each([
+    [404, null, "HTTP 404"],
+    [405, null, "HTTP 405"],
+    [413, { error: { message: "Файл слишком большой" } }, "Файл слишком большой"],
+  ])("a service answering %i refuses the file with %j", async (status, body, text) => {
+    const upload = createUploader("http://svc/api/v1", async () =>
+      fakeResponse({ status, body: body === null ? "" : JSON.stringify(body) }),
+    );
+    await expect(upload(new Blob(["x"]), "a.png", "tok")).rejects.toThrow(text);
+  });
+
+  it("resolves the service's path against the service", async () => {
+    const upload = createUploader("http://svc/api/v1", async () =>
+      fakeResponse(json({ storage_url: "/uploads/abc" })),
+    );
+    await expect(upload(new Blob(["x"]), "a.png", "tok")).resolves.toBe("http://svc/uploads/abc");
   });
 });

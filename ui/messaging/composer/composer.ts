@@ -23,7 +23,7 @@ export const TYPING_INTERVAL_MS = 3_000;
  */
 export function unsentText(sent: string, current: string): string {
   if (current === sent) return "";
-  return current.startsWith(sent) ? current.slice(sent.length) : current;
+  return current.startsWith(sent) ? current.slice(sent.length).trimStart() : current;
 }
 
 export type Popover = "emoji" | "stickers" | null;
