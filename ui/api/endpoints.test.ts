@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { createApi, websocketUrl, type Api } from "./endpoints";
-import { fakeFetch, json } from "./fakeFetch";
+import { fakeFetch, json } from "./fakeFetch.fixture";
 import { createRequest } from "./request";
 
 const BASE = "https://svc.test/api/v1";
@@ -26,6 +26,7 @@ const withBearer: Row[] = [
   ["revokeSession", (a) => a.revokeSession(T, "s1"), "DELETE", "/auth/sessions/s1"],
   ["revokeOtherSessions", (a) => a.revokeOtherSessions(T, "r"), "DELETE", "/auth/sessions"],
   ["me", (a) => a.me(T), "GET", "/users/@me"],
+  ["userProfile signed in", (a) => a.userProfile("u2", T), "GET", "/users/u2"],
   [
     "updateMe",
     (a) =>
@@ -203,7 +204,7 @@ const withoutBearer: Row[] = [
     "/auth/password/reset",
   ],
   ["logout", (a) => a.logout("r"), "POST", "/auth/logout"],
-  ["userProfile", (a) => a.userProfile("u2"), "GET", "/users/u2"],
+  ["userProfile signed out", (a) => a.userProfile("u2"), "GET", "/users/u2"],
   ["clientBootstrap", (a) => a.clientBootstrap(), "GET", "/client/bootstrap"],
   [
     "createSupportTicket",
@@ -247,6 +248,9 @@ describe("catalogue", () => {
     const listed = new Set([...withBearer, ...withoutBearer].map(([name]) => name));
     listed.delete("game lookup");
     listed.add("gameLookup");
+    listed.delete("userProfile signed in");
+    listed.delete("userProfile signed out");
+    listed.add("userProfile");
     expect([...listed].sort()).toEqual(Object.keys(harness().api).sort());
   });
 });

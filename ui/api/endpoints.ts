@@ -143,7 +143,12 @@ export function createApi(request: RequestFn) {
 
     // Users, presence and mentions.
     me: (token: string) => get<User>("/users/@me", token),
-    userProfile: (userId: Id) => get<UserProfile>(path`/users/${userId}`),
+    /**
+     * Another user's profile card. Signed in, the token goes along: the service shows a
+     * live status only to the user's friends and co-members.
+     */
+    userProfile: (userId: Id, token?: string | null) =>
+      get<UserProfile>(path`/users/${userId}`, token ?? undefined),
     updateMe: (token: string, body: UpdateMeBody) => call<User>("PATCH", "/users/@me", token, body),
     mentionCounts: (token: string) => get<MentionCount[]>("/users/@me/mentions", token),
     updatePresence: (token: string, body: PresenceUpdate) =>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { fakeFetch, fakeResponse, json, serviceError, type FakeAnswer } from "./fakeFetch";
+import { fakeFetch, fakeResponse, json, serviceError, type FakeAnswer } from "./fakeFetch.fixture";
 import { createRequest, failureText, isUnauthorized, type RequestOptions } from "./request";
 
 const BASE = "https://svc.test/api/v1";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStorage } from "../state/memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { loadStoredSession, SESSION_KEY } from "./session";
 
 const good = '{"accessToken":"a1","refreshToken":"r1"}';

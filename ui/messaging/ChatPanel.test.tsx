@@ -1,11 +1,10 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Channel, Message } from "../api/records";
 import { clientStore } from "../state/store";
-import { mainViewStore } from "../state/mainView";
 import { pluggedEffects } from "../state/realtime/effects";
 import { startTyping } from "../state/realtime/liveChanges";
-import { ChatPanel } from "./ChatPanel";
+import { ChatPanel, type ChannelDialogs } from "./ChatPanel";
 import { composer } from "./composer/composerInstance";
 import { keepLocalViews, messageViewStore } from "./view/viewState";
 
@@ -61,11 +60,19 @@ function show(channels: Channel[], messages: Message[], ownerId = "someone") {
     activeChannelId: channels[0]?.id ?? null,
     messages,
   });
-  return render(<ChatPanel />);
+  return render(<ChatPanel dialogs={dialogs} readMarks={readMarks} />);
 }
 
+/** The server feature's part, as the main view hands it in: the owner edits topics. */
+const dialogs: ChannelDialogs = {
+  canEditTopic: (server, userId) => server !== null && server.owner_id === userId,
+  TopicDialog: () => <div role="dialog" aria-label="Тема канала" />,
+  CreateDialog: () => <div role="dialog" aria-label="Новый канал" />,
+};
+const readMarks = { markRead: vi.fn(), markUnread: vi.fn() };
+
 beforeEach(() => {
-  mainViewStore.setState({
+  clientStore.setState({
     ownMemberProfile: { nickname: "  Аня ", avatar_url: null },
     notice: null,
   });

@@ -1,12 +1,10 @@
-import { useEffect, useMemo, useState } from "react";
-import type { ChannelType } from "../api/records";
-import { useMainView } from "../state/mainView";
+import { useEffect, useMemo, useState, type ComponentType } from "react";
+import type { Channel, ChannelType, Role } from "../api/records";
 import { useClientStore } from "../state/store";
-import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../servers/ChannelDialogs";
 import { Composer } from "./composer/Composer";
 import { startComposer } from "./composer/composerInstance";
 import { exportChannel } from "./export/exportChannel";
-import { ChatHeader } from "./header/ChatHeader";
+import { ChatHeader, type ReadMarks } from "./header/ChatHeader";
 import { ImageViewer } from "./view/ImageViewer";
 import { MessageList } from "./view/MessageList";
 import { displayName } from "./view/rowText";
@@ -17,19 +15,34 @@ import "./view/message-view.css";
 import "./composer/composer.css";
 import "./header/chat-header.css";
 
+/** The channel dialogs the chat panel opens; the server feature draws them. */
+export interface ChannelDialogs {
+  /** Whether the user may change the topic of the active server's channels. */
+  canEditTopic(server: { owner_id: string } | null, userId: string | null | undefined): boolean;
+  TopicDialog: ComponentType<{ channel: Channel; onClose: () => void }>;
+  CreateDialog: ComponentType<{ type: ChannelType; roles: readonly Role[]; onClose: () => void }>;
+}
+
 /**
  * The centre column while a server is open: announcements, header, notice line, pins,
  * tiles, the message list, the typing line and the composer.
  */
-export function ChatPanel() {
+export function ChatPanel({
+  dialogs,
+  readMarks,
+}: {
+  dialogs: ChannelDialogs;
+  readMarks: ReadMarks;
+}) {
+  const { TopicDialog, CreateDialog } = dialogs;
   const channel = useClientStore((s) => s.channels.find((c) => c.id === s.activeChannelId) ?? null);
   const serverEmpty = useClientStore((s) => s.activeServerId !== null && s.channels.length === 0);
   const server = useClientStore((s) => s.servers.find((v) => v.id === s.activeServerId) ?? null);
   const user = useClientStore((s) => s.user);
   const allMessages = useClientStore((s) => s.messages);
-  const nickname = useMainView((s) => s.ownMemberProfile?.nickname);
-  const notice = useMainView((s) => s.notice);
-  const roles = useMainView((s) => s.roles);
+  const nickname = useClientStore((s) => s.ownMemberProfile?.nickname);
+  const notice = useClientStore((s) => s.notice);
+  const roles = useClientStore((s) => s.roles);
   const [topicOpen, setTopicOpen] = useState(false);
   const [creating, setCreating] = useState<ChannelType | null>(null);
 
@@ -50,7 +63,7 @@ export function ChatPanel() {
     [allMessages, channelId],
   );
   const ownName = user ? displayName(user.username, nickname) : "";
-  const isOwner = canEditTopic(server, user?.id);
+  const isOwner = dialogs.canEditTopic(server, user?.id);
 
   return (
     <div className="chat-panel">
@@ -60,6 +73,7 @@ export function ChatPanel() {
         isOwner={isOwner}
         onEditTopic={() => setTopicOpen(true)}
         onExport={exportChannel}
+        readMarks={readMarks}
       />
       {notice && (
         <p className="chat-notice notice" role="status">
@@ -82,9 +96,7 @@ export function ChatPanel() {
       {topicOpen && channel && isOwner && (
         <TopicDialog channel={channel} onClose={() => setTopicOpen(false)} />
       )}
-      {creating && (
-        <ChannelCreateDialog type={creating} roles={roles} onClose={() => setCreating(null)} />
-      )}
+      {creating && <CreateDialog type={creating} roles={roles} onClose={() => setCreating(null)} />}
     </div>
   );
 }

@@ -1,7 +1,6 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { Clock, Hash, Lock, Mic, Pencil } from "lucide-react";
 import type { Channel, ChannelType, Role } from "../api/records";
-import { DialogFrame } from "../components/DialogFrame";
 import { TextInputDialog } from "../components/TextInputDialog";
 import { serverActions, type ServerActions } from "./actions";
 import {
@@ -10,7 +9,7 @@ import {
   SLOWMODE_CHOICES,
   slowmodeLabel,
 } from "./channelDisplay";
-import { DialogError, useSubmit } from "./useSubmit";
+import { FormDialog } from "./FormDialog";
 import "./server-dialogs.css";
 import { useFirstFocus } from "./useFirstFocus";
 
@@ -69,24 +68,20 @@ export function ChannelCreateDialog({
   const [isPrivate, setPrivate] = useState(false);
   const choices = restrictableRoles(roles);
   const [roleId, setRoleId] = useState(choices[0]?.id ?? "");
-  const { busy, error, run } = useSubmit(onClose);
   const first = useFirstFocus<HTMLInputElement>();
   const fieldId = useId();
-  const canCreate = !busy && name.trim() !== "";
   const chosenRole = isPrivate && choices.some((r) => r.id === roleId) ? roleId : null;
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={type === "voice" ? <Mic size={18} /> : <Hash size={18} />}
       title={creationTitle(type)}
       onClose={onClose}
-      onSubmit={() => {
-        if (canCreate)
-          void run(
-            () => actions.createChannel(type, name.trim(), chosenRole),
-            "Не удалось создать канал",
-          );
-      }}
+      ready={name.trim() !== ""}
+      request={() => actions.createChannel(type, name.trim(), chosenRole)}
+      failureText="Не удалось создать канал"
+      submitLabel="Создать"
+      busyLabel="Создание..."
     >
       <label className="dialog__label" htmlFor={fieldId}>
         Название
@@ -118,13 +113,7 @@ export function ChannelCreateDialog({
           )}
         </>
       )}
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-primary" disabled={!canCreate}>
-          {busy ? "Создание..." : "Создать"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -139,7 +128,6 @@ export function SlowModeDialog({
   actions?: ServerActions;
 }) {
   const [seconds, setSeconds] = useState(channel.slowmode_seconds);
-  const { busy, error, run } = useSubmit(onClose);
   const first = useFirstFocus<HTMLSelectElement>();
   const id = useId();
   // A delay set elsewhere that is not among the choices still shows as the current one.
@@ -148,13 +136,14 @@ export function SlowModeDialog({
     : [...SLOWMODE_CHOICES, channel.slowmode_seconds].sort((a, b) => a - b);
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={<Clock size={18} />}
       title="Slow mode"
       onClose={onClose}
-      onSubmit={() =>
-        void run(() => actions.setSlowmode(channel, seconds), "Не удалось изменить slow mode")
-      }
+      request={() => actions.setSlowmode(channel, seconds)}
+      failureText="Не удалось изменить slow mode"
+      submitLabel="Сохранить"
+      busyLabel="Сохранение..."
     >
       <label className="dialog__label" htmlFor={id}>
         Задержка между сообщениями
@@ -172,13 +161,7 @@ export function SlowModeDialog({
           </option>
         ))}
       </select>
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-primary" disabled={busy}>
-          {busy ? "Сохранение..." : "Сохранить"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -196,21 +179,18 @@ export function RestrictDialog({
 }) {
   const choices = restrictableRoles(roles);
   const [roleId, setRoleId] = useState(choices[0]?.id ?? "");
-  const { busy, error, run } = useSubmit(onClose);
   const possible = choices.length > 0;
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={<Lock size={18} />}
       title="Ограничить канал ролью"
       onClose={onClose}
-      onSubmit={() => {
-        if (possible && !busy)
-          void run(
-            () => actions.restrictChannel(channel, roleId),
-            "Не удалось ограничить доступ к каналу",
-          );
-      }}
+      ready={possible}
+      request={() => actions.restrictChannel(channel, roleId)}
+      failureText="Не удалось ограничить доступ к каналу"
+      submitLabel="Ограничить"
+      busyLabel="Сохранение..."
     >
       {possible ? (
         <RoleChoice roles={choices} value={roleId} onChange={setRoleId} autoFocus />
@@ -219,13 +199,7 @@ export function RestrictDialog({
           На сервере нет ролей (кроме @everyone), поэтому канал нельзя ограничить.
         </p>
       )}
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-primary" disabled={!possible || busy}>
-          {busy ? "Сохранение..." : "Ограничить"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 

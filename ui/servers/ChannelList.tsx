@@ -12,8 +12,6 @@ import {
   Trash2,
 } from "lucide-react";
 import type { Channel, Role } from "../api/records";
-import { ChannelUnreadMark, UNREAD_NAME_CLASS } from "../messaging/unread/UnreadMarks";
-import { useChannelMarks } from "../messaging/unread/tracking";
 import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
@@ -26,7 +24,18 @@ export interface ChannelListExtras {
   isMuted?: (channelId: string) => boolean;
   /** Drawn under a row, e.g. the people in the joined voice channel. */
   renderBelow?: (channel: Channel) => ReactNode;
+  /** A row's unread state: bold name (its class) and the mark at its right end. */
+  channelMarks?: (channelId: string) => ChannelRowMarks;
 }
+
+export interface ChannelRowMarks {
+  unread: boolean;
+  /** Added to the name's class while the channel is unread. */
+  nameClass: string;
+  mark: ReactNode;
+}
+
+const NO_MARKS: ChannelRowMarks = { unread: false, nameClass: "", mark: null };
 
 type RowDialog = { kind: "rename" | "slowmode" | "restrict"; channel: Channel } | null;
 
@@ -71,6 +80,7 @@ interface ChannelRowProps {
   active: boolean;
   dragging: boolean;
   muted: boolean;
+  marks: ChannelRowMarks;
   below: ReactNode;
   onDragStart: () => void;
   onDragEnd: () => void;
@@ -85,6 +95,7 @@ function ChannelRow({
   active,
   dragging,
   muted,
+  marks,
   below,
   onDragStart,
   onDragEnd,
@@ -92,7 +103,7 @@ function ChannelRow({
   onDialog,
   actions,
 }: ChannelRowProps) {
-  const { count, unread } = useChannelMarks(channel.id);
+  const { unread, nameClass, mark } = marks;
   const isCategory = channel.channel_type === "category";
   const classes = [
     "channel-row",
@@ -128,12 +139,12 @@ function ChannelRow({
         >
           <ChannelIcon type={channel.channel_type} />
           <span
-            className={unread ? `channel-row__name ${UNREAD_NAME_CLASS}` : "channel-row__name"}
+            className={unread ? `channel-row__name ${nameClass}` : "channel-row__name"}
             title={channel.name}
           >
             {shortChannelName(channel.name)}
           </span>
-          <ChannelUnreadMark count={count} unread={unread} />
+          {mark}
         </button>
         <div className="channel-row__actions">
           <RowAction title="Переименовать" onClick={() => onDialog("rename")}>
@@ -186,6 +197,7 @@ export function ChannelList({
   roles,
   isMuted,
   renderBelow,
+  channelMarks,
   actions = serverActions,
 }: ChannelListExtras & { roles: readonly Role[]; actions?: ServerActions }) {
   const channels = useClientStore((s) => s.channels);
@@ -204,6 +216,7 @@ export function ChannelList({
             active={channel.id === activeChannelId}
             dragging={channel.id === draggedId}
             muted={isMuted?.(channel.id) ?? false}
+            marks={channelMarks?.(channel.id) ?? NO_MARKS}
             below={renderBelow?.(channel)}
             onDragStart={() => setDraggedId(channel.id)}
             onDragEnd={() => setDraggedId(null)}

@@ -1,7 +1,6 @@
 import { useState, type ReactNode } from "react";
 import { Folder, Hash, Mic, Settings, UserPlus } from "lucide-react";
 import type { ChannelType } from "../api/records";
-import { useMainView } from "../state/mainView";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { ChannelCreateDialog } from "./ChannelDialogs";
@@ -43,7 +42,7 @@ export function ChannelPanel({
 }: ChannelListExtras & { footer?: ReactNode; actions?: ServerActions }) {
   const servers = useClientStore((s) => s.servers);
   const activeServerId = useClientStore((s) => s.activeServerId);
-  const roles = useMainView((s) => s.roles);
+  const roles = useClientStore((s) => s.roles);
   const server = servers.find((s) => s.id === activeServerId) ?? null;
   const [creating, setCreating] = useState<ChannelType | null>(null);
   const [editingServer, setEditingServer] = useState(false);

@@ -1,5 +1,4 @@
 import type { Member, PresenceStatus, Role } from "../api/records";
-import { useMainView } from "../state/mainView";
 import { useClientStore } from "../state/store";
 import { memberDisplay, secondLine, type MemberActivity } from "./memberDisplay";
 import { imageUrl } from "./safeUrl";
@@ -61,8 +60,8 @@ function MemberRow({
 
 /** The active server's members in the right panel, each opening a profile card. */
 export function MemberList({ onOpenProfile, activityOf }: MemberListProps) {
-  const members = useMainView((s) => s.members);
-  const roles = useMainView((s) => s.roles);
+  const members = useClientStore((s) => s.members);
+  const roles = useClientStore((s) => s.roles);
   const userId = useClientStore((s) => s.user?.id);
   const ownStatus = useClientStore((s) => s.presenceStatus);
 

@@ -1,6 +1,5 @@
 import { useState } from "react";
 import { UserPlus } from "lucide-react";
-import { useMainView } from "../state/mainView";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { MemberProfileDialog } from "./ServerDialogs";
@@ -14,7 +13,7 @@ export function MemberProfileButton({
   actions?: ServerActions;
 }) {
   const [open, setOpen] = useState(false);
-  const profile = useMainView((s) => s.ownMemberProfile);
+  const profile = useClientStore((s) => s.ownMemberProfile);
   const hasServer = useClientStore((s) => s.activeServerId !== null);
   return (
     <>

@@ -1,13 +1,11 @@
 import { useId, useState, type Ref } from "react";
 import { Settings, Trash2, UserPlus } from "lucide-react";
 import type { MemberProfile, Server } from "../api/records";
-import { DialogFrame } from "../components/DialogFrame";
 import { serverActions, type ServerActions } from "./actions";
-import { DialogError, useSubmit } from "./useSubmit";
+import { FormDialog } from "./FormDialog";
 import "./server-dialogs.css";
 import { useFirstFocus } from "./useFirstFocus";
 
-/** Focuses a dialog's first field when it opens. */
 /** A labelled single-line field of a dialog form. */
 function Field({
   label,
@@ -59,22 +57,18 @@ export function ServerProfileDialog({
   const [description, setDescription] = useState(server.description ?? "");
   const [iconUrl, setIconUrl] = useState(server.icon_url ?? "");
   const [bannerUrl, setBannerUrl] = useState(server.banner_url ?? "");
-  const { busy, error, run } = useSubmit(onClose);
   const first = useFirstFocus<HTMLInputElement>();
-  const canSave = !busy && name.trim() !== "";
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={<Settings size={18} />}
       title="Профиль сервера"
       onClose={onClose}
-      onSubmit={() => {
-        if (canSave)
-          void run(
-            () => actions.updateServer(server.id, { name, description, iconUrl, bannerUrl }),
-            "Не удалось сохранить сервер",
-          );
-      }}
+      ready={name.trim() !== ""}
+      request={() => actions.updateServer(server.id, { name, description, iconUrl, bannerUrl })}
+      failureText="Не удалось сохранить сервер"
+      submitLabel="Сохранить"
+      busyLabel="Сохранение..."
     >
       <Field
         label="Название сервера"
@@ -91,13 +85,7 @@ export function ServerProfileDialog({
         onChange={setBannerUrl}
         placeholder="https://..."
       />
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-primary" disabled={!canSave}>
-          {busy ? "Сохранение..." : "Сохранить"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -113,18 +101,19 @@ export function DeleteServerDialog({
   actions = serverActions,
 }: ServerDialogProps) {
   const [typed, setTyped] = useState("");
-  const { busy, error, run } = useSubmit(onClose);
   const first = useFirstFocus<HTMLInputElement>();
-  const canDelete = !busy && confirmsServerName(typed, server.name);
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={<Trash2 size={18} />}
       title="Удалить сервер"
       onClose={onClose}
-      onSubmit={() => {
-        if (canDelete) void run(() => actions.deleteServer(server.id), "Не удалось удалить сервер");
-      }}
+      ready={confirmsServerName(typed, server.name)}
+      request={() => actions.deleteServer(server.id)}
+      failureText="Не удалось удалить сервер"
+      submitLabel="Удалить сервер"
+      busyLabel="Удаление..."
+      danger
     >
       <p className="server-dialog__text">
         Это действие необратимо. Чтобы удалить «{server.name}», введите его название полностью.
@@ -136,13 +125,7 @@ export function DeleteServerDialog({
         placeholder={server.name}
         inputRef={first}
       />
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-danger" disabled={!canDelete}>
-          {busy ? "Удаление..." : "Удалить сервер"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }
 
@@ -158,20 +141,17 @@ export function MemberProfileDialog({
 }) {
   const [nickname, setNickname] = useState(profile?.nickname ?? "");
   const [avatarUrl, setAvatarUrl] = useState(profile?.avatar_url ?? "");
-  const { busy, error, run } = useSubmit(onClose);
   const first = useFirstFocus<HTMLInputElement>();
 
   return (
-    <DialogFrame
+    <FormDialog
       icon={<UserPlus size={18} />}
       title="Профиль на сервере"
       onClose={onClose}
-      onSubmit={() =>
-        void run(
-          () => actions.updateOwnProfile(nickname, avatarUrl),
-          "Не удалось сохранить профиль",
-        )
-      }
+      request={() => actions.updateOwnProfile(nickname, avatarUrl)}
+      failureText="Не удалось сохранить профиль"
+      submitLabel="Сохранить"
+      busyLabel="Сохранение..."
     >
       <Field
         label="Никнейм на сервере"
@@ -186,12 +166,6 @@ export function MemberProfileDialog({
         onChange={setAvatarUrl}
         placeholder="https://..."
       />
-      <DialogError error={error} />
-      <div className="dialog__actions">
-        <button type="submit" className="button-primary" disabled={busy}>
-          {busy ? "Сохранение..." : "Сохранить"}
-        </button>
-      </div>
-    </DialogFrame>
+    </FormDialog>
   );
 }

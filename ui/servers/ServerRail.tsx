@@ -3,8 +3,6 @@ import { Plus, Ticket, Trash2 } from "lucide-react";
 import type { Server } from "../api/records";
 import { BrandMark } from "../components/BrandMark";
 import { TextInputDialog } from "../components/TextInputDialog";
-import { RailUnreadMark } from "../messaging/unread/UnreadMarks";
-import { useServerSummaries } from "../messaging/unread/tracking";
 import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
@@ -53,11 +51,17 @@ function ServerButton({
 }
 
 /** The column of servers on the far left, with home at the top and the server tools below. */
-export function ServerRail({ actions = serverActions }: { actions?: ServerActions }) {
+export function ServerRail({
+  actions = serverActions,
+  serverMark,
+}: {
+  actions?: ServerActions;
+  /** The corner mark of a server's button (mentions badge or unread dot). */
+  serverMark?: (serverId: string) => ReactNode;
+}) {
   const servers = useClientStore((s) => s.servers);
   const activeServerId = useClientStore((s) => s.activeServerId);
   const zone = useClientStore((s) => s.activeZone);
-  const summaries = useServerSummaries();
   const [dialog, setDialog] = useState<RailDialog>(null);
   const activeServer = servers.find((s) => s.id === activeServerId) ?? null;
   const close = () => setDialog(null);
@@ -83,7 +87,7 @@ export function ServerRail({ actions = serverActions }: { actions?: ServerAction
             key={server.id}
             server={server}
             active={zone === "server" && server.id === activeServerId}
-            mark={<RailUnreadMark summary={summaries.get(server.id)} />}
+            mark={serverMark?.(server.id)}
             onChoose={() => navigation.chooseServer(server.id, { showServerZone: true })}
           />
         ))}

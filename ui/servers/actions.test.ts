@@ -1,10 +1,9 @@
 import { describe, expect, it, vi } from "vitest";
 import type { Channel } from "../api/records";
-import { createMainViewStore } from "../state/mainView";
-import { MemoryStorage } from "../state/memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore } from "../state/store";
 import { createServerActions, type ServerApi } from "./actions";
-import { channel, server } from "./fixtures";
+import { channel, server } from "./records.fixture";
 import { SERVER_TEMPLATES } from "./templates";
 
 function setup(api: Partial<ServerApi> = {}) {
@@ -12,7 +11,7 @@ function setup(api: Partial<ServerApi> = {}) {
     persistent: new MemoryStorage(),
     perWindow: new MemoryStorage(),
   });
-  const view = createMainViewStore(true);
+  const view = client;
   client.setState({
     session: { accessToken: "tok", refreshToken: "ref" },
     servers: [server("s1", "Клуб"), server("s2", "Работа")],
@@ -25,7 +24,6 @@ function setup(api: Partial<ServerApi> = {}) {
   const actions = createServerActions({
     api: api as ServerApi,
     client: () => client.getState(),
-    view: () => view.getState(),
     notice,
     writeClipboard,
     chooseServer: (id, { showServerZone }) => {

@@ -5,7 +5,6 @@
  */
 import { api as defaultApi, type Api, type UpdateChannelBody } from "../api/endpoints";
 import type { Channel, ChannelType, Id, Server } from "../api/records";
-import { mainViewStore, type MainViewState } from "../state/mainView";
 import { noticeLine, type NoticeLine } from "../state/notice";
 import { navigation, type Navigation } from "../state/startup/navigation";
 import { clientStore, type ClientState } from "../state/store";
@@ -29,7 +28,6 @@ export type ServerApi = Pick<
 export interface ServerActionDeps {
   api: ServerApi;
   client: () => ClientState;
-  view: () => MainViewState;
   notice: Pick<NoticeLine, "show" | "showFailure" | "clear">;
   writeClipboard: (text: string) => Promise<void>;
   chooseServer: Navigation["chooseServer"];
@@ -47,7 +45,7 @@ export const REORDER_FAILED = "Не удалось сохранить поряд
 export const INVITE_COPIED = "Код приглашения скопирован: ";
 
 export function createServerActions(deps: ServerActionDeps) {
-  const { api, client, view, notice } = deps;
+  const { api, client, notice } = deps;
 
   const token = (): string => {
     const value = client().session?.accessToken;
@@ -153,8 +151,8 @@ export function createServerActions(deps: ServerActionDeps) {
       client().setServers(remaining);
       client().setChannels([]);
       client().setMessages([]);
-      view().setMembers([]);
-      view().setRoles([]);
+      client().setMembers([]);
+      client().setRoles([]);
       client().setActiveChannelId(null);
       client().setActiveServerId(remaining[0]?.id ?? null);
     },
@@ -168,11 +166,11 @@ export function createServerActions(deps: ServerActionDeps) {
         avatar_url: avatarUrl.trim(),
       });
       if (client().activeServerId !== serverId) return;
-      view().setOwnMemberProfile(profile);
+      client().setOwnMemberProfile(profile);
       // The own row of the member list shows the new name and picture at once.
       const userId = client().user?.id;
-      view().setMembers(
-        view().members.map((m) =>
+      client().setMembers(
+        client().members.map((m) =>
           m.user_id === userId
             ? { ...m, nickname: profile.nickname, member_avatar_url: profile.avatar_url }
             : m,
@@ -268,7 +266,6 @@ export type ServerActions = ReturnType<typeof createServerActions>;
 export const serverActions: ServerActions = createServerActions({
   api: defaultApi,
   client: () => clientStore.getState(),
-  view: () => mainViewStore.getState(),
   notice: noticeLine,
   writeClipboard: (text) => navigator.clipboard.writeText(text),
   chooseServer: (serverId, options) => navigation.chooseServer(serverId, options),

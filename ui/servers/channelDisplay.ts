@@ -1,15 +1,13 @@
 /** How channels are named, labelled and chosen in the channel panel. */
 import type { Channel, ChannelType, Role } from "../api/records";
+import { shortName } from "../components/shortName";
 
 /** Names longer than this are cut in the channel list (the whole name is the tooltip). */
 export const CHANNEL_NAME_VISIBLE = 8;
 
 /** The channel list's form of a name: at most 8 characters, then "…" when cut. */
 export function shortChannelName(name: string): string {
-  const chars = Array.from(name);
-  return chars.length > CHANNEL_NAME_VISIBLE
-    ? `${chars.slice(0, CHANNEL_NAME_VISIBLE).join("")}…`
-    : name;
+  return shortName(name, CHANNEL_NAME_VISIBLE);
 }
 
 /** Slow-mode delays offered, in seconds. */

@@ -1,15 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { mainViewStore } from "../state/mainView";
 import { clientStore } from "../state/store";
 import type { ServerActions } from "./actions";
 import { ChannelList } from "./ChannelList";
-import { channel, member, server } from "./fixtures";
+import { channel, member, server } from "./records.fixture";
 import { MemberList } from "./MemberList";
 import { DeleteServerDialog } from "./ServerDialogs";
 import { ServerRail } from "./ServerRail";
-import { WelcomePage } from "../screens/welcome/WelcomePage";
 
 function fakeActions(overrides: Partial<ServerActions> = {}): ServerActions {
   return {
@@ -146,7 +144,7 @@ describe("channel list", () => {
 
 describe("member list", () => {
   it("says so when the server has no members", () => {
-    act(() => mainViewStore.setState({ members: [], roles: [] }));
+    act(() => clientStore.setState({ members: [], roles: [] }));
     render(<MemberList onOpenProfile={() => undefined} />);
     expect(screen.getByRole("region", { name: "Участники" }).textContent).toContain(
       "Участников нет",
@@ -156,7 +154,7 @@ describe("member list", () => {
   it("lists names without the tag in the role colour, and opens the profile card", () => {
     act(() => {
       clientStore.setState({ user: { id: "me" } as never, presenceStatus: "dnd" });
-      mainViewStore.setState({
+      clientStore.setState({
         roles: [
           { id: "r1", name: "Игроки", color: null },
           { id: "r2", name: "Модераторы", color: "#ff0000" },
@@ -185,37 +183,5 @@ describe("member list", () => {
     expect(screen.getByTitle("Играет Doom").textContent).toBe("Doom");
     fireEvent.click(second);
     expect(onOpenProfile).toHaveBeenCalledWith("me");
-  });
-});
-
-describe("welcome screen", () => {
-  it("goes from the template chooser to the name dialog and shows the created server's invite", async () => {
-    act(() =>
-      clientStore.setState({
-        user: { id: "me", username: "ilya", discriminator: "0420" } as never,
-        servers: [],
-      }),
-    );
-    const createFromTemplate = vi.fn(async () => ({
-      server: server("s9", "Клан"),
-      code: "abc123",
-    }));
-    render(<WelcomePage actions={fakeActions({ createFromTemplate })} />);
-    expect(screen.getByText("ilya#0420")).toBeTruthy();
-    await userEvent.click(screen.getByRole("button", { name: /Создать сервер/ }));
-    const chooser = screen.getByRole("dialog", { name: "Выберите шаблон" });
-    expect(within(chooser).getAllByRole("button").length).toBe(5);
-    await userEvent.click(within(chooser).getByRole("button", { name: /Игровое сообщество/ }));
-    const create = screen.getByRole("button", { name: "Создать" });
-    expect(create).toHaveProperty("disabled", true);
-    await userEvent.type(screen.getByLabelText("Название сервера"), "  Клан {Enter}");
-    expect(createFromTemplate).toHaveBeenCalledWith(
-      "Клан",
-      expect.objectContaining({ id: "gaming" }),
-    );
-    const created = await screen.findByRole("dialog", { name: "Сервер «Клан» создан" });
-    expect(within(created).getByText("abc123")).toBeTruthy();
-    await userEvent.click(within(created).getByRole("button", { name: "Перейти в #общий" }));
-    expect(screen.queryByRole("dialog")).toBeNull();
   });
 });

@@ -2,27 +2,19 @@
  * The "server created" dialog outlives the welcome screen that opened it: the new server
  * replaces that screen with the main window, so its state lives here, not in a component.
  */
-import { useSyncExternalStore } from "react";
+import { createLocalStore, useLocalStore } from "../state/localStore";
 
 export interface CreatedServer {
   name: string;
   code: string;
 }
 
-let current: CreatedServer | null = null;
-const listeners = new Set<() => void>();
+const createdServer = createLocalStore<{ current: CreatedServer | null }>({ current: null });
 
 export function showCreatedServer(value: CreatedServer | null): void {
-  current = value;
-  for (const listener of [...listeners]) listener();
+  createdServer.setState({ current: value });
 }
 
 export function useCreatedServer(): CreatedServer | null {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    () => current,
-  );
+  return useLocalStore(createdServer, (s) => s.current);
 }

@@ -1,12 +1,11 @@
 import { describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { unreadChannels } from "../messaging/unread/unreadList";
 import { clientStore } from "../state/store";
 import type { ServerActions } from "./actions";
 import { ChannelCreateDialog, RestrictDialog, SlowModeDialog, TopicDialog } from "./ChannelDialogs";
 import { ChannelList } from "./ChannelList";
-import { channel } from "./fixtures";
+import { channel } from "./records.fixture";
 
 const everyone = { id: "r0", name: "@everyone", color: null };
 const veterans = { id: "r1", name: "Ветераны", color: "#d9a441" };
@@ -150,11 +149,11 @@ describe("selecting a channel", () => {
         activeChannelId: "a",
       }),
     );
-    unreadChannels.add("b");
+    clientStore.getState().markUnread("b");
     render(<ChannelList roles={[]} actions={actionsWith({})} />);
     fireEvent.click(screen.getByTitle("b"));
     expect(clientStore.getState().activeChannelId).toBe("b");
-    expect(unreadChannels.has("b")).toBe(false);
+    expect(clientStore.getState().unreadChannelIds).not.toContain("b");
     fireEvent.click(screen.getByTitle("cat"));
     expect(clientStore.getState().activeChannelId).toBe("b");
   });

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { activeAfterDelete, moveChannel, shortChannelName, slowmodeLabel } from "./channelDisplay";
 import { parseInviteCode } from "./invite";
 import { memberDisplay, ownServerIdentity, secondLine } from "./memberDisplay";
-import { channel, member } from "./fixtures";
+import { channel, member } from "./records.fixture";
 
 describe("invite input", () => {
   it.each([

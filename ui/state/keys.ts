@@ -1,5 +1,6 @@
 import { SESSION_KEY } from "../api/session";
 import { THEME_KEY } from "../components/theme";
+import type { SettingsStorage } from "./storage";
 
 /**
  * Every key the client keeps in the web view's persistent storage, with the module
@@ -50,6 +51,72 @@ export const KEYS = {
   mutes: "zelvo_mutes",
   suppressMassMentions: "zelvo_suppress_mass_mentions",
 } as const;
+
+/**
+ * Whose each stored value is. An account's values (its servers, channels, texts and
+ * support conversation) go at logout, so the next person who signs in on this machine
+ * sees none of them; the machine's (look, devices, panel sizes) stay.
+ */
+export type KeyOwner = "account" | "machine";
+
+export const KEY_OWNER: Record<keyof typeof KEYS, KeyOwner> = {
+  session: "account",
+  theme: "machine",
+  // Published to the service as the signed-in user's own status.
+  presenceStatus: "account",
+  customStatus: "account",
+  activityMode: "account",
+  activityText: "account",
+  activeServerId: "account",
+  activeChannelId: "account",
+  activityAutoclear: "machine",
+  // What this person used, in the order they used it.
+  recentEmojis: "account",
+  unreadChannels: "account",
+  bookmarkedMessages: "account",
+  chatZoom: "machine",
+  messageDensity: "machine",
+  channelPanelWidth: "machine",
+  rightPanelWidth: "machine",
+  // Announcements are the same for everyone.
+  dismissedAnnouncements: "machine",
+  clientFeatureFlags: "machine",
+  supportPublicToken: "account",
+  voicePrefs: "machine",
+  voiceAutoSensitivity: "machine",
+  voiceMuted: "machine",
+  voiceDeafened: "machine",
+  voiceVolume: "machine",
+  voiceInputMode: "machine",
+  pttKey: "machine",
+  voiceChannelId: "account",
+  screenQuality: "machine",
+  screenFps: "machine",
+  screenAudio: "machine",
+  gameAutodetect: "machine",
+  notificationMode: "machine",
+  // Maps over the account's own servers and channels.
+  serverNotificationOverrides: "account",
+  channelNotificationOverrides: "account",
+  mutes: "account",
+  suppressMassMentions: "machine",
+};
+
+/** Whether a stored key holds the signed-in account's data (drafts included). */
+export function isAccountKey(key: string): boolean {
+  if (key.startsWith(DRAFT_KEY_PREFIX)) return true;
+  const name = (Object.keys(KEYS) as (keyof typeof KEYS)[]).find((k) => KEYS[k] === key);
+  return name !== undefined && KEY_OWNER[name] === "account";
+}
+
+/** Removes every account key from `storage`: the fixed ones and every draft. */
+export function removeAccountKeys(storage: SettingsStorage): void {
+  const fixed = (Object.keys(KEYS) as (keyof typeof KEYS)[])
+    .filter((name) => KEY_OWNER[name] === "account")
+    .map((name) => KEYS[name]);
+  const drafts = (storage.keys?.() ?? []).filter((key) => key.startsWith(DRAFT_KEY_PREFIX));
+  for (const key of [...fixed, ...drafts]) storage.removeItem(key);
+}
 
 /** Prefix of the per-channel draft keys. */
 export const DRAFT_KEY_PREFIX = "zelvo_draft_";

@@ -1,9 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createMainViewStore } from "./mainView";
+import { MemoryStorage } from "../test/memoryStorage";
+import { createClientStore } from "./store";
 import { createNoticeLine, ignoreFailure, localErrorText, stopOnFailure } from "./notice";
 
 function line() {
-  const store = createMainViewStore(false);
+  const store = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
   return { store, notice: createNoticeLine(store), text: () => store.getState().notice };
 }
 

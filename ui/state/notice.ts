@@ -1,6 +1,6 @@
 import type { StoreApi } from "zustand";
 import { failureText } from "../api/request";
-import { mainViewStore, type MainViewState } from "./mainView";
+import { clientStore, type ClientState } from "./store";
 import { systemTimers, type TimerId, type Timers } from "./timers";
 
 /**
@@ -30,7 +30,7 @@ export interface NoticeLine {
 }
 
 export function createNoticeLine(
-  store: StoreApi<MainViewState>,
+  store: StoreApi<ClientState>,
   timers: Timers = systemTimers,
 ): NoticeLine {
   let timer: TimerId | null = null;
@@ -66,7 +66,7 @@ export function createNoticeLine(
 }
 
 /** The notice line of this run. */
-export const noticeLine: NoticeLine = createNoticeLine(mainViewStore);
+export const noticeLine: NoticeLine = createNoticeLine(clientStore);
 
 /** Shows a text on the notice line until replaced or cleared. */
 export const showNotice = (text: string): void => noticeLine.show(text);

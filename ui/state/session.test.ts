@@ -1,10 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createApi } from "../api/endpoints";
-import { fakeFetch, json, serviceError, type FakeAnswer, type SeenRequest } from "../api/fakeFetch";
+import {
+  fakeFetch,
+  json,
+  serviceError,
+  type FakeAnswer,
+  type SeenRequest,
+} from "../api/fakeFetch.fixture";
 import { createRequest } from "../api/request";
 import { KEYS } from "./keys";
-import { createMainViewStore } from "./mainView";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createNoticeLine } from "./notice";
 import { createSessionLifecycle, REFRESH_PERIOD_MS, sessionScreen } from "./session";
 import { createClientStore } from "./store";
@@ -83,16 +88,14 @@ function setup(stored: Record<string, string> = {}) {
   const { service, fetch, calls } = fakeService();
   const persistent = new MemoryStorage(stored);
   const store = createClientStore({ persistent, perWindow: new MemoryStorage() });
-  const view = createMainViewStore(store.getState().session !== null);
+  const view = store;
   const lifecycle = createSessionLifecycle({
     api: createApi(createRequest({ base: "https://svc.test/api/v1", fetch })),
     store,
-    view,
     notice: createNoticeLine(view),
     timers: systemTimers,
   });
-  const screen = () =>
-    sessionScreen(store.getState().session, view.getState().profileLoading, store.getState().user);
+  const screen = () => sessionScreen(store.getState().session, store.getState().user);
   return { service, fetch, calls, persistent, store, view, lifecycle, screen };
 }
 
@@ -273,6 +276,8 @@ describe("session lifecycle", () => {
     expect(t.calls("/auth/refresh")).toHaveLength(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(t.calls("/auth/refresh")).toHaveLength(2);
+    // The new token loads behind the signed-in screen, never through the loading one.
+    expect(t.screen()).toBe("signed-in");
     expect(t.calls("/users/@me").at(-1)?.headers.Authorization).toBe("Bearer a1");
     expect(t.store.getState().session?.accessToken).toBe("a1");
 
@@ -291,6 +296,38 @@ describe("session lifecycle", () => {
     expect(t.store.getState().user).toEqual(user);
     expect(t.screen()).toBe("signed-in");
     stop();
+  });
+});
+
+describe("a session the service has ended", () => {
+  it.each<[string, boolean, string | null, boolean]>([
+    ["renews once and keeps the account under the new token", true, "a1", false],
+    ["signs out when the refresh is refused", false, null, false],
+  ])("%s", async (_name, renewable, token, retry) => {
+    const t = setup(storedSession("a0", "r0"));
+    t.service.valid.add("a0");
+    await t.lifecycle.loadProfile("a0");
+    if (renewable) t.service.renew.set("r0", { access_token: "a1", refresh_token: "r1" });
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(retry);
+    expect(t.calls("/auth/refresh")).toHaveLength(1);
+    expect(t.store.getState().session?.accessToken ?? null).toBe(token);
+    if (!renewable) {
+      expect(t.store.getState().user).toBeNull();
+      expect(t.persistent.getItem(KEYS.session)).toBeNull();
+    }
+  });
+
+  it("keeps the token for a later try when the service cannot be reached", async () => {
+    const t = setup(storedSession("a0", "r0"));
+    t.service.offline = true;
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(true);
+    expect(t.store.getState().session?.accessToken).toBe("a0");
+  });
+
+  it("does nothing for a token that is no longer the session's", async () => {
+    const t = setup(storedSession("a1", "r1"));
+    expect(await t.lifecycle.sessionEnded("a0")).toBe(false);
+    expect(t.calls("/auth/refresh")).toHaveLength(0);
   });
 });
 
@@ -315,7 +352,7 @@ describe("logout", () => {
     return t;
   }
 
-  it("tells the service first, then clears the user's data and keeps the rest", async () => {
+  it("tells the service first, then clears the account's data and keeps the machine's", async () => {
     const t = await signedIn();
     const leave = vi.fn();
     t.lifecycle.setVoiceLeave(leave);
@@ -337,16 +374,17 @@ describe("logout", () => {
       messages: [],
       activeServerId: null,
       activeChannelId: null,
+      // The account's own status and counts go with it.
+      customStatus: "",
+      mentionCounts: [],
       // Not reset by a sign-out:
       themeMode: "dark",
-      customStatus: "на связи",
       activeZone: "home",
-      mentionCounts: [{ channel_id: "c1", count: 2 }],
     });
     expect(t.view.getState()).toMatchObject({
       friends: [],
       openDmId: null,
-      presence: { u2: "online" },
+      presence: {},
     });
     for (const key of [KEYS.session, KEYS.activeServerId, KEYS.activeChannelId]) {
       expect(t.persistent.getItem(key)).toBeNull();
@@ -395,10 +433,9 @@ describe("logout", () => {
 describe("sessionScreen", () => {
   const s = { accessToken: "a", refreshToken: "r" };
   it.each<[string, Parameters<typeof sessionScreen>, string]>([
-    ["no session", [null, false, null], "sign-in"],
-    ["loading", [s, true, user], "loading"],
-    ["no user yet", [s, false, null], "loading"],
-    ["signed in", [s, false, user], "signed-in"],
+    ["no session", [null, null], "sign-in"],
+    ["no user yet", [s, null], "loading"],
+    ["signed in, also while a refreshed token loads", [s, user], "signed-in"],
   ])("%s", (_name, args, expected) => {
     expect(sessionScreen(...args)).toBe(expected);
   });

@@ -3,10 +3,12 @@ import { api as defaultApi, type Api } from "../api/endpoints";
 import type { User } from "../api/records";
 import { failureText, isUnauthorized } from "../api/request";
 import { sessionFromTokens, type Session } from "../api/session";
-import { mainViewStore, type MainViewState } from "./mainView";
 import { noticeLine as defaultNoticeLine, type NoticeLine } from "./notice";
 import { clientStore, onAccessTokenChange, type ClientState } from "./store";
 import { systemTimers, type Timers } from "./timers";
+
+/** How one refresh ended: a new token, refused by the service, or failed otherwise. */
+type RefreshOutcome = "renewed" | "refused" | "failed";
 
 /** Tokens are renewed on this fixed period while the main view lives (45 minutes). */
 export const REFRESH_PERIOD_MS = 2_700_000;
@@ -18,7 +20,6 @@ export const PROFILE_LOAD_FALLBACK = "Не удалось загрузить п�
 export interface SessionDeps {
   api: Pick<Api, "me" | "listServers" | "mentionCounts" | "refresh" | "logout">;
   store: StoreApi<ClientState>;
-  view: StoreApi<MainViewState>;
   notice: NoticeLine;
   timers: Timers;
 }
@@ -27,6 +28,12 @@ export interface SessionDeps {
 export interface SessionLifecycle {
   /** Renews the token pair; single-flight: every caller joins the refresh in flight. */
   refresh(): Promise<void>;
+  /**
+   * The service ended the session of `accessToken` (signed out elsewhere, password
+   * changed, token expired): one refresh. A refused refresh signs out here too. Resolves
+   * true when that token is still the session's, so it may be tried again later.
+   */
+  sessionEnded(accessToken: string): Promise<boolean>;
   /** Loads the user, the servers and the mention counts for one access token. */
   loadProfile(accessToken: string): Promise<void>;
   /** "Повторить" on the loading screen: the profile load with the current access token. */
@@ -43,33 +50,55 @@ export interface SessionLifecycle {
 }
 
 export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
-  const { api, store, view, notice, timers } = deps;
-  let refreshInFlight: Promise<void> | null = null;
+  const { api, store, notice, timers } = deps;
+  // The refresh in flight: its outcome, and the same end as a plain promise every caller
+  // of `refresh` joins.
+  let refreshInFlight: { outcome: Promise<RefreshOutcome>; done: Promise<void> } | null = null;
   let voiceLeave: (() => void) | null = null;
 
   const session = (): Session | null => store.getState().session;
 
-  function refresh(): Promise<void> {
-    if (refreshInFlight) return refreshInFlight;
+  function renew(): Promise<RefreshOutcome> {
+    if (refreshInFlight) return refreshInFlight.outcome;
     const refreshToken = session()?.refreshToken;
-    if (!refreshToken) return Promise.resolve();
-    refreshInFlight = api
+    if (!refreshToken) return Promise.resolve("failed");
+    const outcome = api
       .refresh(refreshToken)
       .then(
-        (pair) => {
+        (pair): RefreshOutcome => {
           // A sign-out (or another sign-in) while the call ran must not be undone by it.
-          if (session()?.refreshToken !== refreshToken) return;
-          if (typeof pair?.access_token !== "string" || pair.access_token === "") return;
+          if (session()?.refreshToken !== refreshToken) return "failed";
+          if (typeof pair?.access_token !== "string" || pair.access_token === "") return "failed";
           store.getState().setSession(sessionFromTokens(pair));
+          return "renewed";
         },
-        () => {
-          // Refresh failures are silent: the old session stays until a call fails.
-        },
+        // Refresh failures are silent: the old session stays until a call fails.
+        (failure): RefreshOutcome =>
+          isUnauthorized(failureText(failure, "")) ? "refused" : "failed",
       )
       .finally(() => {
         refreshInFlight = null;
       });
-    return refreshInFlight;
+    refreshInFlight = { outcome, done: outcome.then(() => undefined) };
+    return outcome;
+  }
+
+  function refresh(): Promise<void> {
+    void renew();
+    return refreshInFlight?.done ?? Promise.resolve();
+  }
+
+  async function sessionEnded(accessToken: string): Promise<boolean> {
+    if (session()?.accessToken !== accessToken) return false;
+    const outcome = await renew();
+    if (session()?.accessToken !== accessToken) return false;
+    if (outcome === "refused") {
+      // The account is gone from this machine as at a logout.
+      store.getState().clearAccount();
+      voiceLeave?.();
+      return false;
+    }
+    return true;
   }
 
   /** The profile step: user, servers and mention counts together, then the active server. */
@@ -99,14 +128,14 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
   }
 
   async function loadProfile(accessToken: string): Promise<void> {
-    view.getState().setProfileLoading(true);
-    view.getState().setProfileLoadError(null);
+    store.getState().setProfileLoading(true);
+    store.getState().setProfileLoadError(null);
     try {
       await runProfileStep(accessToken);
     } catch (failure) {
       await profileLoadFailed(accessToken, failureText(failure, PROFILE_LOAD_FALLBACK));
     } finally {
-      view.getState().setProfileLoading(false);
+      store.getState().setProfileLoading(false);
     }
   }
 
@@ -119,13 +148,13 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
       if (session()?.accessToken !== accessToken) return;
     }
     if (isUnauthorized(text)) {
-      store.getState().setSession(null);
+      // The account is gone from this machine as at a logout.
+      store.getState().clearAccount();
       notice.clear();
-      view.getState().setProfileLoadError(null);
       return;
     }
     notice.show(text);
-    view.getState().setProfileLoadError(text);
+    store.getState().setProfileLoadError(text);
   }
 
   async function retryProfileLoad(): Promise<void> {
@@ -142,30 +171,16 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
         // Signing out locally never depends on the service.
       }
     }
-    const state = store.getState();
-    const viewState = view.getState();
-    state.setSession(null);
-    state.setUser(null);
-    state.setServers([]);
-    state.setChannels([]);
-    state.setMessages([]);
-    viewState.setMembers([]);
-    viewState.setRoles([]);
-    viewState.setFriends([]);
-    viewState.setFriendRequests([]);
-    viewState.setBlockedUsers([]);
-    viewState.setDmChannels([]);
-    viewState.setOpenDmId(null);
-    viewState.setDmMessages([]);
-    state.setActiveServerId(null);
-    state.setActiveChannelId(null);
+    // Every account slice at once, with the account's stored keys: the next person to
+    // sign in on this machine finds nothing of this account.
+    store.getState().clearAccount();
     voiceLeave?.();
   }
 
   function start(): () => void {
     const stopListening = onAccessTokenChange(store, (accessToken) => {
       if (accessToken) void loadProfile(accessToken);
-      else view.getState().setProfileLoading(false);
+      else store.getState().setProfileLoading(false);
     });
     // The first load runs with the stored token while the first refresh is under way.
     const stored = session()?.accessToken;
@@ -180,6 +195,7 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
 
   return {
     refresh,
+    sessionEnded,
     loadProfile,
     retryProfileLoad,
     logout,
@@ -194,7 +210,6 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
 export const sessionLifecycle: SessionLifecycle = createSessionLifecycle({
   api: defaultApi,
   store: clientStore,
-  view: mainViewStore,
   notice: defaultNoticeLine,
   timers: systemTimers,
 });
@@ -203,15 +218,12 @@ export const sessionLifecycle: SessionLifecycle = createSessionLifecycle({
 export type SessionScreen = "sign-in" | "loading" | "signed-in";
 
 /**
- * No session: sign-in; a session still loading or without a user yet: the loading
- * screen (with the load error and its buttons when there is one); otherwise signed in.
+ * No session: sign-in; a session without a user yet: the loading screen (with the load
+ * error and its buttons when there is one); otherwise signed in, also while a refreshed
+ * token loads the profile again.
  */
-export function sessionScreen(
-  sessionValue: Session | null,
-  profileLoading: boolean,
-  user: User | null,
-): SessionScreen {
+export function sessionScreen(sessionValue: Session | null, user: User | null): SessionScreen {
   if (!sessionValue) return "sign-in";
-  if (profileLoading || !user) return "loading";
+  if (!user) return "loading";
   return "signed-in";
 }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { KEYS } from "./keys";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import {
   isPresenceStatus,
   readBoundedNumber,

@@ -41,11 +41,6 @@ export function writeText(
   storage.setItem(key, text);
 }
 
-/** Removes a setting. */
-export function removeSetting(key: string, storage: SettingsStorage = persistentStorage): void {
-  storage.removeItem(key);
-}
-
 /** Writes a number as decimal text. */
 export function writeNumber(
   key: string,

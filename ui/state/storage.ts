@@ -1,5 +1,8 @@
 /** The part of the web view's storage the client uses. */
-export type SettingsStorage = Pick<Storage, "getItem" | "setItem" | "removeItem">;
+export type SettingsStorage = Pick<Storage, "getItem" | "setItem" | "removeItem"> & {
+  /** Every stored key; only what clears a whole family of keys (the drafts) needs it. */
+  keys?(): string[];
+};
 
 /**
  * Wraps a storage so that it never throws: a refused write (storage full, storage
@@ -27,6 +30,21 @@ export function tolerantStorage(inner: () => SettingsStorage | undefined): Setti
         inner()?.removeItem(key);
       } catch {
         // As for setItem.
+      }
+    },
+    keys() {
+      try {
+        const storage = inner() as Partial<Storage> & SettingsStorage;
+        if (storage?.keys) return storage.keys();
+        if (typeof storage?.length !== "number" || !storage.key) return [];
+        const keys: string[] = [];
+        for (let i = 0; i < storage.length; i++) {
+          const key = storage.key(i);
+          if (key !== null) keys.push(key);
+        }
+        return keys;
+      } catch {
+        return [];
       }
     },
   };

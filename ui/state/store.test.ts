@@ -1,7 +1,7 @@
 import { act, renderHook } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
 import { KEYS } from "./keys";
-import { MemoryStorage } from "./memoryStorage";
+import { MemoryStorage } from "../test/memoryStorage";
 import { createClientStore, onAccessTokenChange, useClientStore, type ClientState } from "./store";
 
 function storeWith(stored: Record<string, string> = {}) {

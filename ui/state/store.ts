@@ -1,157 +1,117 @@
+/**
+ * The client store: one zustand store made of named slices. Each slice brings its
+ * fields with their start values and the actions that change them; persisted fields
+ * are read once at start and written by their setters through the table in
+ * `persisted.ts`. Code that runs later (answers, events, timers) reads `getState()`
+ * when it runs, never a copy taken earlier.
+ */
 import { createStore, useStore, type StoreApi } from "zustand";
-import type { Channel, MentionCount, Message, PresenceStatus, Server, User } from "../api/records";
-import { loadStoredSession, type Session } from "../api/session";
-import { readThemeMode, type ThemeMode } from "../components/theme";
-import { KEYS } from "./keys";
-import { isPresenceStatus } from "./settings";
-import { persistentStorage, tolerantStorage, windowStorage, type SettingsStorage } from "./storage";
+import { removeAccountKeys } from "./keys";
+import {
+  PERSISTED,
+  readPersisted,
+  withoutAccountKeys,
+  type PersistedValues,
+  type StoreStorage,
+} from "./persisted";
+import {
+  appearanceSlice,
+  type AppearanceActions,
+  type AppearanceFields,
+} from "./slices/appearance";
+import { membersSlice, type MembersActions, type MembersFields } from "./slices/members";
+import { messagesSlice, type MessagesActions, type MessagesFields } from "./slices/messages";
+import { noticeSlice, type NoticeActions, type NoticeFields } from "./slices/notice";
+import { presenceSlice, type PresenceActions, type PresenceFields } from "./slices/presence";
+import { serversSlice, type ServersActions, type ServersFields } from "./slices/servers";
+import { sessionSlice, type SessionActions, type SessionFields } from "./slices/session";
+import type { Slice, SliceContext } from "./slices/slice";
+import { socialSlice, type SocialActions, type SocialFields } from "./slices/social";
+import { unreadSlice, type UnreadActions, type UnreadFields } from "./slices/unread";
+import { persistentStorage, tolerantStorage, windowStorage } from "./storage";
 
-/** What the user is doing, shown before the activity text. */
-export type ActivityMode = "playing" | "listening" | "watching";
+export type { ActivityMode, StoreStorage } from "./persisted";
+export { STATUS_TEXT_LIMIT } from "./persisted";
+export type { Zone } from "./slices/appearance";
 
-/** Which layout the main window shows. */
-export type Zone = "server" | "home" | "settings";
+export type ClientState = SessionFields &
+  SessionActions &
+  ServersFields &
+  ServersActions &
+  MessagesFields &
+  MessagesActions &
+  UnreadFields &
+  UnreadActions &
+  MembersFields &
+  MembersActions &
+  SocialFields &
+  SocialActions &
+  PresenceFields &
+  PresenceActions &
+  NoticeFields &
+  NoticeActions &
+  AppearanceFields &
+  AppearanceActions & {
+    /**
+     * Logout: every account slice goes back to its start values and the account's
+     * stored keys (drafts included) are removed; the machine's settings stay.
+     */
+    clearAccount(): void;
+  };
 
-/** Longest custom status or activity text, in UTF-16 code units. */
-export const STATUS_TEXT_LIMIT = 64;
-
-/** The client-wide state many screens share, each field with its one setter. */
-export interface ClientState {
-  session: Session | null;
-  user: User | null;
-  servers: Server[];
-  /** Channels of the active server, in service order. */
-  channels: Channel[];
-  /** Messages of the active channel, oldest first. */
-  messages: Message[];
-  mentionCounts: MentionCount[];
-  themeMode: ThemeMode;
-  presenceStatus: PresenceStatus;
-  customStatus: string;
-  activityMode: ActivityMode;
-  activityText: string;
-  activeServerId: string | null;
-  activeChannelId: string | null;
-  activeZone: Zone;
-  voiceFocusOpen: boolean;
-
-  setSession(session: Session | null): void;
-  setUser(user: User | null): void;
-  setServers(servers: Server[]): void;
-  setChannels(channels: Channel[]): void;
-  setMessages(messages: Message[]): void;
-  setMentionCounts(counts: MentionCount[]): void;
-  setThemeMode(mode: ThemeMode): void;
-  setPresenceStatus(status: PresenceStatus): void;
-  setCustomStatus(text: string): void;
-  setActivityMode(mode: ActivityMode): void;
-  setActivityText(text: string): void;
-  setActiveServerId(id: string | null): void;
-  setActiveChannelId(id: string | null): void;
-  setActiveZone(zone: Zone): void;
-  setVoiceFocusOpen(open: boolean): void;
-}
-
-/** Where the store keeps its persisted fields. */
-export interface StoreStorage {
-  persistent: SettingsStorage;
-  /** Per-window storage, read once for a session left there by older builds. */
-  perWindow: SettingsStorage;
-}
-
-function isActivityMode(value: unknown): value is ActivityMode {
-  return value === "playing" || value === "listening" || value === "watching";
-}
-
-/** Cuts to the limit in code units, so an emoji may be split between its two halves. */
-function cutStatusText(text: string): string {
-  return text.slice(0, STATUS_TEXT_LIMIT);
-}
+const SLICES: Slice<object, object>[] = [
+  sessionSlice,
+  serversSlice,
+  messagesSlice,
+  unreadSlice,
+  membersSlice,
+  socialSlice,
+  presenceSlice,
+  noticeSlice,
+  appearanceSlice,
+] as Slice<object, object>[];
 
 /**
- * Creates a store whose initial values are read from storage once. Every setter writes
- * storage first (also when the value is unchanged) and then updates the field; a write
- * the storage refuses leaves the new value in memory only.
+ * Creates a store whose persisted fields are read from storage once. Every setter of a
+ * persisted field writes storage first (also when the value is unchanged) and then
+ * updates the field; a write the storage refuses leaves the new value in memory only.
  */
 export function createClientStore(
   storage: StoreStorage = { persistent: persistentStorage, perWindow: windowStorage },
 ): StoreApi<ClientState> {
   const persistent = tolerantStorage(() => storage.persistent);
   const perWindow = tolerantStorage(() => storage.perWindow);
-  const stored = (key: string) => persistent.getItem(key);
-  const storedPresence = stored(KEYS.presenceStatus);
-  const storedActivity = stored(KEYS.activityMode);
+  const stored = readPersisted({ persistent, perWindow });
 
-  // A status text that is blank after the cut is not kept: the key goes.
-  const persistStatusText = (key: string, text: string) => {
-    if (text.trim() === "") persistent.removeItem(key);
-    else persistent.setItem(key, text);
-  };
-  const persistId = (key: string, id: string | null) => {
-    if (id) persistent.setItem(key, id);
-    else persistent.removeItem(key);
-  };
-
-  return createStore<ClientState>()((set) => ({
-    session: loadStoredSession(persistent, perWindow),
-    user: null,
-    servers: [],
-    channels: [],
-    messages: [],
-    mentionCounts: [],
-    themeMode: readThemeMode(persistent),
-    presenceStatus: isPresenceStatus(storedPresence) ? storedPresence : "online",
-    customStatus: cutStatusText(stored(KEYS.customStatus) ?? ""),
-    activityMode: isActivityMode(storedActivity) ? storedActivity : "playing",
-    activityText: cutStatusText(stored(KEYS.activityText) ?? ""),
-    activeServerId: stored(KEYS.activeServerId) || null,
-    activeChannelId: stored(KEYS.activeChannelId) || null,
-    activeZone: "server",
-    voiceFocusOpen: false,
-
-    setSession(session) {
-      if (session) persistent.setItem(KEYS.session, JSON.stringify(session));
-      else persistent.removeItem(KEYS.session);
-      set({ session });
-    },
-    setUser: (user) => set({ user }),
-    setServers: (servers) => set({ servers }),
-    setChannels: (channels) => set({ channels }),
-    setMessages: (messages) => set({ messages }),
-    setMentionCounts: (mentionCounts) => set({ mentionCounts }),
-    setThemeMode(themeMode) {
-      persistent.setItem(KEYS.theme, themeMode);
-      set({ themeMode });
-    },
-    setPresenceStatus(presenceStatus) {
-      persistent.setItem(KEYS.presenceStatus, presenceStatus);
-      set({ presenceStatus });
-    },
-    setCustomStatus(text) {
-      const customStatus = cutStatusText(text);
-      persistStatusText(KEYS.customStatus, customStatus);
-      set({ customStatus });
-    },
-    setActivityMode(activityMode) {
-      persistent.setItem(KEYS.activityMode, activityMode);
-      set({ activityMode });
-    },
-    setActivityText(text) {
-      const activityText = cutStatusText(text);
-      persistStatusText(KEYS.activityText, activityText);
-      set({ activityText });
-    },
-    setActiveServerId(id) {
-      persistId(KEYS.activeServerId, id);
-      set({ activeServerId: id || null });
-    },
-    setActiveChannelId(id) {
-      persistId(KEYS.activeChannelId, id);
-      set({ activeChannelId: id || null });
-    },
-    setActiveZone: (activeZone) => set({ activeZone }),
-    setVoiceFocusOpen: (voiceFocusOpen) => set({ voiceFocusOpen }),
-  }));
+  return createStore<ClientState>()((set, get) => {
+    const context: SliceContext = {
+      set: (change) => set(change),
+      get,
+      persist: (field, value) => PERSISTED[field].write(persistent, value),
+    };
+    const startValues = (values: PersistedValues, slices: typeof SLICES) =>
+      Object.assign({}, ...slices.map((slice) => slice.initial(values))) as Partial<ClientState>;
+    return Object.assign(
+      {},
+      startValues(stored, SLICES),
+      ...SLICES.map((slice) => slice.actions(context)),
+      {
+        clearAccount() {
+          removeAccountKeys(persistent);
+          const blank = readPersisted({
+            persistent: withoutAccountKeys(persistent),
+            perWindow: withoutAccountKeys(perWindow),
+          });
+          set(
+            startValues(
+              blank,
+              SLICES.filter((slice) => slice.account),
+            ),
+          );
+        },
+      },
+    ) as ClientState;
+  });
 }
 
 /** The one store of this run, created before the first screen is drawn. */

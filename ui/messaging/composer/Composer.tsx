@@ -3,7 +3,7 @@ import { FileText, Paperclip, SendHorizontal, Smile, Sticker, X } from "lucide-r
 import { useClientStore } from "../../state/store";
 import { EmojiPicker } from "../emoji/EmojiPicker";
 import { isSafeFileUrl } from "../view/attachments";
-import { useLocalStore } from "../view/localStore";
+import { useLocalStore } from "../../state/localStore";
 import type { Composer as ComposerModel } from "./composer";
 import { composer as defaultComposer } from "./composerInstance";
 import { counter, INPUT_LIMIT, placeholder } from "./text";

@@ -1,8 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Message } from "../../api/records";
 import type { SendMessageBody } from "../../api/endpoints";
-import { MemoryStorage } from "../../state/memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
+import { createClientStore } from "../../state/store";
+import { fakeResponse, json } from "../../api/fakeFetch.fixture";
 import { createComposer, type ComposerDeps } from "./composer";
+import { createUploader } from "./upload";
 import { HELP_TEXT } from "./content";
 import { counter } from "./text";
 import { suggestionQuery, suggestionsFor } from "./suggestions";
@@ -25,7 +28,11 @@ function message(id: string, content: string, extra: Partial<Message> = {}): Mes
 function setup(over: Partial<ComposerDeps> = {}) {
   const storage = new MemoryStorage();
   let clock = 100_000;
-  let messages: Message[] = [];
+  // The active channel's list lives in a client store, with its one upsert rule.
+  const client = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
   let active: string | null = "c1";
   let nextId = 0;
   const sent: SendMessageBody[] = [];
@@ -35,14 +42,14 @@ function setup(over: Partial<ComposerDeps> = {}) {
     token: () => "tok",
     activeChannelId: () => active,
     username: () => "anna",
-    messages: () => messages,
-    setMessages: (list) => (messages = list),
+    messages: () => client.getState().messages,
+    upsertMessage: (m) => client.getState().upsertMessage(m),
     sendMessage: vi.fn(async (_t, channelId, body: SendMessageBody) => {
       sent.push(body);
       return message(`m${++nextId}`, body.content, { channel_id: channelId });
     }),
     sendTyping: vi.fn(async () => undefined),
-    upload: vi.fn(async () => null),
+    upload: vi.fn(async (_f: Blob, name: string) => `http://svc/uploads/${name}`),
     files: {
       newId: () => `f${++nextId}`,
       refer: (file) => `blob:local/${(file as File).name}`,
@@ -61,8 +68,8 @@ function setup(over: Partial<ComposerDeps> = {}) {
     storage,
     sent,
     tick: (ms: number): unknown => (clock += ms),
-    setMessages: (list: Message[]) => (messages = list),
-    messages: () => messages,
+    setMessages: (list: Message[]) => client.getState().setMessages(list),
+    messages: () => client.getState().messages,
     activate: (id: string | null) => {
       active = id;
       composer.openChannel(id);
@@ -146,14 +153,14 @@ describe("send content", () => {
         file_name: "a.png",
         content_type: "image/png",
         size_bytes: 1,
-        storage_url: "blob:local/a.png",
+        storage_url: "http://svc/uploads/a.png",
         kind: "image",
       },
       {
         file_name: "b.txt",
         content_type: "application/octet-stream",
         size_bytes: 1,
-        storage_url: "blob:local/b.txt",
+        storage_url: "http://svc/uploads/b.txt",
         kind: "file",
       },
     ]);
@@ -361,5 +368,95 @@ describe("pending files", () => {
     t.composer.removeFile(entry.id);
     expect(t.deps.files.release).toHaveBeenCalledWith("blob:local/a.txt");
     expect(t.composer.store.getState().pending).toEqual([]);
+  });
+});
+
+describe("while a send is in flight", () => {
+  /** A send whose answer comes when the test says. */
+  function slowSend(t: ReturnType<typeof setup>) {
+    let answer: () => void = () => undefined;
+    t.deps.sendMessage = vi.fn(
+      (_t, channelId, body: SendMessageBody) =>
+        new Promise<Message>((resolve) => {
+          answer = () => resolve(message("m-slow", body.content, { channel_id: channelId }));
+        }),
+    );
+    // Answers once the request has gone out (after the uploads step).
+    return async () => {
+      await vi.waitFor(() => expect(t.deps.sendMessage).toHaveBeenCalled());
+      answer();
+    };
+  }
+
+  it.each([
+    ["more typed after the sent text stays", "первое", "первое и второе", "и второе"],
+    ["a field left as it was is cleared", "первое", "первое", ""],
+    ["a rewritten field stays whole", "первое", "совсем другое", "совсем другое"],
+  ])("%s", async (_name, sent, typedMeanwhile, left) => {
+    const t = setup();
+    const answer = slowSend(t);
+    t.composer.setText(sent);
+    const sending = t.composer.send();
+    t.composer.setText(typedMeanwhile);
+    await answer();
+    await sending;
+    expect(t.composer.store.getState().text).toBe(left);
+    expect(t.storage.getItem("zelvo_draft_c1")).toBe(left === "" ? null : left);
+  });
+
+  it("a reply target chosen meanwhile stays for the next message", async () => {
+    const t = setup();
+    t.setMessages([message("r1", "старое"), message("r2", "новое")]);
+    const answer = slowSend(t);
+    t.composer.setReplyTarget("r1");
+    t.composer.setText("ответ");
+    const sending = t.composer.send();
+    t.composer.setReplyTarget("r2");
+    await answer();
+    await sending;
+    expect(t.composer.store.getState().replyTargetId).toBe("r2");
+  });
+});
+
+describe("targets and files that cannot be sent", () => {
+  it("a forward target deleted live no longer allows an empty send", async () => {
+    const t = setup();
+    t.setMessages([message("fwd", "цитата")]);
+    t.composer.setForwardTarget("fwd");
+    expect(t.composer.canSend()).toBe(true);
+    t.setMessages([]);
+    expect(t.composer.canSend()).toBe(false);
+    await t.composer.send();
+    expect(t.deps.sendMessage).not.toHaveBeenCalled();
+  });
+
+  it("a refused upload is an error: nothing is sent and the file stays", async () => {
+    const refused = new Error("HTTP 404");
+    const t = setup({ upload: vi.fn(async () => Promise.reject(refused)) });
+    t.composer.addFiles([file("a.png", "image/png")]);
+    await t.composer.send();
+    expect(t.deps.sendMessage).not.toHaveBeenCalled();
+    expect(t.deps.sendFailed).toHaveBeenCalledExactlyOnceWith(refused);
+    expect(t.composer.store.getState().pending).toHaveLength(1);
+  });
+});
+
+describe("uploading", () => {
+  it.each([
+    [404, null, "HTTP 404"],
+    [405, null, "HTTP 405"],
+    [413, { error: { message: "Файл слишком большой" } }, "Файл слишком большой"],
+  ])("a service answering %i refuses the file with %j", async (status, body, text) => {
+    const upload = createUploader("http://svc/api/v1", async () =>
+      fakeResponse({ status, body: body === null ? "" : JSON.stringify(body) }),
+    );
+    await expect(upload(new Blob(["x"]), "a.png", "tok")).rejects.toThrow(text);
+  });
+
+  it("resolves the service's path against the service", async () => {
+    const upload = createUploader("http://svc/api/v1", async () =>
+      fakeResponse(json({ storage_url: "/uploads/abc" })),
+    );
+    await expect(upload(new Blob(["x"]), "a.png", "tok")).resolves.toBe("http://svc/uploads/abc");
   });
 });

@@ -7,7 +7,7 @@ import type { SendMessageBody } from "../../api/endpoints";
 import { draftKey } from "../../state/keys";
 import type { SettingsStorage } from "../../state/storage";
 import type { AttachmentView } from "../view/attachments";
-import { createLocalStore, type LocalStore } from "../view/localStore";
+import { createLocalStore, type LocalStore } from "../../state/localStore";
 import { messageContent } from "./content";
 import { addFiles, descriptor, localView, type FileRefs, type PendingAttachment } from "./pending";
 import { acceptSuggestion, suggestionsFor } from "./suggestions";
@@ -15,6 +15,16 @@ import { canSend, cleanText, INPUT_LIMIT } from "./text";
 import type { Uploader } from "./upload";
 
 export const TYPING_INTERVAL_MS = 3_000;
+
+/**
+ * What is left in the field after `sent` went out: nothing when the field still holds
+ * exactly that, what was typed after it when it was only added to, and otherwise (the
+ * user rewrote it while the send ran) the whole field.
+ */
+export function unsentText(sent: string, current: string): string {
+  if (current === sent) return "";
+  return current.startsWith(sent) ? current.slice(sent.length).trimStart() : current;
+}
 
 export type Popover = "emoji" | "stickers" | null;
 
@@ -39,10 +49,11 @@ export interface ComposerDeps {
   username(): string | null;
   /** The loaded messages of the active channel, read when needed. */
   messages(): readonly Message[];
-  setMessages(messages: Message[]): void;
+  /** The client store's one rule: appended unless the live copy came first. */
+  upsertMessage(message: Message): void;
   sendMessage(token: string, channelId: string, body: SendMessageBody): Promise<Message>;
   sendTyping(token: string, channelId: string): Promise<unknown>;
-  /** `null` when the service has no upload: the file keeps its local reference. */
+  /** Puts a file on the service; a refusal fails the send. */
   upload: Uploader;
   files: FileRefs;
   /** Tells the user why a send was refused (slow mode, a file too large, no network). */
@@ -104,7 +115,7 @@ export function createComposer(deps: ComposerDeps) {
     );
     const uploaded = new Map<string, string>();
     settled.forEach((result, i) => {
-      if (result.status === "fulfilled" && result.value) uploaded.set(pending[i].id, result.value);
+      if (result.status === "fulfilled") uploaded.set(pending[i].id, result.value);
     });
     if (uploaded.size > 0) {
       store.setState({
@@ -115,8 +126,8 @@ export function createComposer(deps: ComposerDeps) {
     }
     const failure = settled.find((r): r is PromiseRejectedResult => r.status === "rejected");
     if (failure) throw failure.reason;
-    // Without the upload operation a file keeps its local reference.
-    return pending.map((p) => descriptor(p, uploaded.get(p.id) ?? p.url));
+    // Every file has its service address now: a page-local one would open for nobody else.
+    return pending.map((p) => descriptor(p, uploaded.get(p.id) as string));
   };
 
   const loaded = (id: string | null) => (id ? deps.messages().find((m) => m.id === id) : undefined);
@@ -198,7 +209,8 @@ export function createComposer(deps: ComposerDeps) {
           channelActive: channelId !== null,
           text,
           pendingCount: pending.length,
-          forwarding: forwardTargetId !== null,
+          // A forward target deleted meanwhile has nothing left to quote.
+          forwarding: loaded(forwardTargetId) !== undefined,
         })
       );
     },
@@ -236,22 +248,27 @@ export function createComposer(deps: ComposerDeps) {
         return;
       }
       // The list as it is now: the realtime copy may have arrived first.
-      if (deps.activeChannelId() === channelId) {
-        const messages = deps.messages();
-        if (!messages.some((m) => m.id === message.id)) deps.setMessages([...messages, message]);
-      }
+      if (deps.activeChannelId() === channelId) deps.upsertMessage(message);
       if (pending.length > 0 && (message.attachments ?? []).length === 0) {
         deps.keepLocalViews(message.id, pending.map(localView));
       }
-      deps.storage.removeItem(draftKey(channelId));
       const sentIds = new Set(pending.map((p) => p.id));
       const stillHere = get().channelId === channelId;
+      // Only what was sent goes: text typed while the send ran stays, as its draft.
+      const now = get();
+      const left = unsentText(text, stillHere ? now.text : readDraft(channelId));
+      storeDraft(channelId, left);
       store.setState({
         sending: false,
         // Files added while the send ran stay for the next message.
-        pending: get().pending.filter((p) => !sentIds.has(p.id)),
+        pending: now.pending.filter((p) => !sentIds.has(p.id)),
         ...(stillHere
-          ? { text: "", suggestions: [], replyTargetId: null, forwardTargetId: null }
+          ? {
+              text: left,
+              suggestions: suggestionsFor(left),
+              replyTargetId: now.replyTargetId === replyTargetId ? null : now.replyTargetId,
+              forwardTargetId: now.forwardTargetId === forwardTargetId ? null : now.forwardTargetId,
+            }
           : {}),
       });
     },

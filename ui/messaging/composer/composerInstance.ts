@@ -18,7 +18,7 @@ export const composer = createComposer({
   activeChannelId: () => clientStore.getState().activeChannelId,
   username: () => clientStore.getState().user?.username ?? null,
   messages: () => clientStore.getState().messages,
-  setMessages: (messages) => clientStore.getState().setMessages(messages),
+  upsertMessage: (message) => void clientStore.getState().upsertMessage(message),
   sendMessage: (token, channelId, body) => api.sendMessage(token, channelId, body),
   sendTyping: (token, channelId) => api.sendTyping(token, channelId),
   upload: createUploader(),

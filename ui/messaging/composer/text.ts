@@ -1,4 +1,5 @@
 /** Rules of the composer's text: cleaning, the counter, the placeholder, what may be sent. */
+import { shortName } from "../../components/shortName";
 
 /** The message limit in UTF-16 code units; the input holds one more. */
 export const MESSAGE_LIMIT = 4_000;
@@ -54,11 +55,6 @@ export function canSend({
 }: SendConditions): boolean {
   if (!channelActive || text.length > MESSAGE_LIMIT) return false;
   return hasVisible(text) || pendingCount > 0 || forwarding;
-}
-
-/** Channel names longer than 8 characters are cut to 8 and "…". */
-export function shortName(name: string): string {
-  return name.length > 8 ? name.slice(0, 8) + "…" : name;
 }
 
 export function placeholder(channelName: string | null): string {

@@ -1,13 +1,12 @@
 /**
- * Uploads a pending file to the service so every member can fetch it. A service without
- * the upload operation answers 404 or 405: the file then keeps its local reference.
+ * Uploads a pending file to the service so every member can fetch it. Any refusal,
+ * including a service without the upload operation, is an error with the service's text
+ * (or "HTTP " and the status).
  */
 import { API_BASE } from "../../config";
 import type { FetchFn } from "../../api/request";
 
-export type Uploader = (file: Blob, name: string, token: string) => Promise<string | null>;
-
-const ABSENT = new Set([404, 405, 501]);
+export type Uploader = (file: Blob, name: string, token: string) => Promise<string>;
 
 export function createUploader(
   base: string = API_BASE,
@@ -23,7 +22,6 @@ export function createUploader(
       },
       body: file,
     });
-    if (ABSENT.has(response.status)) return null;
     const body: unknown = await response.json().catch(() => null);
     if (!response.ok) {
       const message = (body as { error?: { message?: unknown } } | null)?.error?.message;

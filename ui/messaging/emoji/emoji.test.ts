@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStorage } from "../../state/memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { tolerantStorage } from "../../state/storage";
 import { ALL_EMOJI, EMOJI_CATEGORIES, EMOJI_NAME_INDEX } from "./catalogue";
 import { recentEmoji, recordEmoji, RECENT_EMOJI_KEY } from "./recent";

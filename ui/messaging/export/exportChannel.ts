@@ -1,5 +1,4 @@
 /** "Экспорт канала": the open channel's loaded messages saved as a Markdown file. */
-import { mainViewStore } from "../../state/mainView";
 import { clientStore } from "../../state/store";
 import { displayName } from "../view/rowText";
 import { EXPORT_TYPE, exportFileName, exportMarkdown, saveTextFile } from "./exportMarkdown";
@@ -8,7 +7,7 @@ export function exportChannel(now: Date = new Date()): void {
   const { channels, activeChannelId, messages, user } = clientStore.getState();
   const channel = channels.find((c) => c.id === activeChannelId);
   if (!channel) return;
-  const nickname = mainViewStore.getState().ownMemberProfile?.nickname;
+  const nickname = clientStore.getState().ownMemberProfile?.nickname;
   const text = exportMarkdown({
     channelName: channel.name,
     messages: messages.filter((m) => m.channel_id === channel.id),

@@ -19,7 +19,6 @@ import type { Channel } from "../../api/records";
 import { ContextMenu } from "../../components/ContextMenu";
 import type { ContextMenuEntry } from "../../components/contextMenu";
 import { ConnectionDot } from "../../state/realtime/ConnectionDot";
-import { markActiveRead, markActiveUnread } from "../unread/tracking";
 import { chatAppearance } from "../view/appearance";
 import { chatSlot, useChatSlot } from "../view/slots";
 import { SlotView } from "../view/SlotView";
@@ -30,10 +29,17 @@ interface Props {
   isOwner: boolean;
   onEditTopic: () => void;
   onExport: () => void;
+  /** "Отметить прочитанным" and "Отметить непрочитанным" of the "Ещё" menu. */
+  readMarks: ReadMarks;
+}
+
+export interface ReadMarks {
+  markRead: () => void;
+  markUnread: () => void;
 }
 
 /** The open channel's name, state pills, topic and tools. */
-export function ChatHeader({ channel, isOwner, onEditTopic, onExport }: Props) {
+export function ChatHeader({ channel, isOwner, onEditTopic, onExport, readMarks }: Props) {
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const openQuickSwitcher = useChatSlot("openQuickSwitcher");
   const openSearch = useChatSlot("openSearch");
@@ -107,7 +113,7 @@ export function ChatHeader({ channel, isOwner, onEditTopic, onExport }: Props) {
         <ContextMenu
           x={menu.x}
           y={menu.y}
-          entries={moreMenuEntries(menu.x, menu.y, channel !== null, onExport)}
+          entries={moreMenuEntries(menu.x, menu.y, channel !== null, onExport, readMarks)}
           onClose={() => setMenu(null)}
         />
       )}
@@ -146,6 +152,7 @@ export function moreMenuEntries(
   y: number,
   channelActive: boolean,
   onExport: () => void,
+  readMarks: ReadMarks,
 ): ContextMenuEntry[] {
   const openBookmarks = chatSlot("openBookmarks");
   const openShortcuts = chatSlot("openShortcuts");
@@ -170,13 +177,13 @@ export function moreMenuEntries(
       kind: "item",
       label: "Отметить прочитанным",
       icon: <CheckCheck size={16} />,
-      onSelect: markActiveRead,
+      onSelect: readMarks.markRead,
     },
     {
       kind: "item",
       label: "Отметить непрочитанным",
       icon: <MailWarning size={16} />,
-      onSelect: markActiveUnread,
+      onSelect: readMarks.markUnread,
     },
     { kind: "separator" },
     {

@@ -19,5 +19,7 @@ describe("chat header texts", () => {
     expect(headerName("general")).toBe("general");
     expect(headerName("12345678")).toBe("12345678");
     expect(headerName("123456789")).toBe("12345678…");
+    // An emoji across the eighth place is kept whole, never split into halves.
+    expect(headerName("новости😀!")).toBe("новости😀…");
   });
 });

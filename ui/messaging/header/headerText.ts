@@ -1,4 +1,5 @@
 /** Texts of the chat header. */
+import { shortName } from "../../components/shortName";
 
 /** The slow-mode interval in short form: "2ч", "5м", "30с". */
 export function slowModeShort(seconds: number): string {
@@ -9,5 +10,5 @@ export function slowModeShort(seconds: number): string {
 
 /** Channel names longer than 8 characters are cut to 8 and "…". */
 export function headerName(name: string): string {
-  return name.length > 8 ? name.slice(0, 8) + "…" : name;
+  return shortName(name);
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { InlineParser } from "./inline";
 import type { InlineNode } from "./nodes";
 import { renderMarkup } from "./render";
-import { showInline } from "./testing";
+import { showInline } from "./show.fixture";
 import { parseTimestamp, type TimestampClock } from "./timestamp";
 
 const CLOCK: TimestampClock = { now: 1_700_000_000_000, timeZone: "UTC" };

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { renderMarkup } from "./render";
-import { show } from "./testing";
+import { show } from "./show.fixture";
 
 // Fixed clock: 2023-11-14T22:13:20Z; Moscow is UTC+3 all year.
 const NOW = 1_700_000_000_000;

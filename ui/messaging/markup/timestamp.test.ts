@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { renderMarkup } from "./render";
 import { relativeTime } from "./timestamp";
-import { show } from "./testing";
+import { show } from "./show.fixture";
 
 // 2023-11-14T22:13:20Z: already the 15th in Moscow (UTC+3) and Kolkata (UTC+5:30).
 const INSTANT = 1_700_000_000;

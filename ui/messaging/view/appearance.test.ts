@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { MemoryStorage } from "../../state/memoryStorage";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createAppearance, stepZoom } from "./appearance";
 
 describe("chat zoom and density", () => {

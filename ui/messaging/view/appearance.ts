@@ -6,7 +6,7 @@
 import { KEYS } from "../../state/keys";
 import { readBoundedNumber, readText, writeNumber, writeText } from "../../state/settings";
 import { persistentStorage, type SettingsStorage } from "../../state/storage";
-import { createLocalStore, useLocalStore } from "./localStore";
+import { createLocalStore, useLocalStore } from "../../state/localStore";
 
 export type Density = "cozy" | "compact";
 

@@ -6,7 +6,7 @@
 import type { ComponentType } from "react";
 import type { Channel, Message } from "../../api/records";
 import type { ContextMenuEntry } from "../../components/contextMenu";
-import { createLocalStore, useLocalStore } from "./localStore";
+import { createLocalStore, useLocalStore } from "../../state/localStore";
 
 export interface ChatSlots {
   /** Above the header: service announcements. */

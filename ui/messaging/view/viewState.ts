@@ -8,7 +8,7 @@ import { plugRealtimeEffect } from "../../state/realtime/effects";
 import { frameHooks } from "../../state/startup/hooks";
 import { systemTimers, type TimerId, type Timers } from "../../state/timers";
 import type { AttachmentView } from "./attachments";
-import { createLocalStore, useLocalStore, type LocalStore } from "./localStore";
+import { createLocalStore, useLocalStore, type LocalStore } from "../../state/localStore";
 
 export interface MessageViewState {
   /**
@@ -21,6 +21,8 @@ export interface MessageViewState {
   typing: TypingEntries;
   /** The message last jumped to, while it is highlighted. */
   highlighted: string | null;
+  /** Counts the jumps, so a second jump to the same message scrolls again. */
+  jumps: number;
   /** The picture shown in the full-window viewer. */
   viewer: AttachmentView | null;
 }
@@ -34,6 +36,7 @@ export function createMessageViewStore(): LocalStore<MessageViewState> {
     revealed: new Set(),
     typing: {},
     highlighted: null,
+    jumps: 0,
     viewer: null,
   });
 }
@@ -71,21 +74,20 @@ export const openViewer = (view: AttachmentView | null): void =>
  */
 export function createJumper(store: LocalStore<MessageViewState>, timers: Timers = systemTimers) {
   let timer: TimerId | null = null;
-  const listeners = new Set<(messageId: string) => void>();
   return {
     jump(messageId: string): void {
       if (timer !== null) timers.clearTimeout(timer);
-      store.setState({ highlighted: messageId });
+      store.setState({ highlighted: messageId, jumps: store.getState().jumps + 1 });
       timer = timers.setTimeout(() => {
         timer = null;
         store.setState({ highlighted: null });
       }, HIGHLIGHT_MS);
-      for (const listener of listeners) listener(messageId);
     },
     /** The list scrolls the row into view when told. */
     onJump(listener: (messageId: string) => void): () => void {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
+      return store.subscribe((state, previous) => {
+        if (state.jumps !== previous.jumps && state.highlighted) listener(state.highlighted);
+      });
     },
   };
 }

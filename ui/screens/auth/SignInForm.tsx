@@ -1,4 +1,5 @@
-import { useSyncExternalStore, type ChangeEvent } from "react";
+import type { ChangeEvent } from "react";
+import { useLocalStore } from "../../state/localStore";
 import { AUTH_TEXTS } from "./texts";
 import { SUBMIT_LABEL, type SignInField, type SignInModel } from "./signIn";
 
@@ -10,7 +11,7 @@ interface SignInFormProps {
 
 /** The one form of the five sign-in modes. */
 export function SignInForm({ model, notice }: SignInFormProps) {
-  const state = useSyncExternalStore(model.subscribe, model.get);
+  const state = useLocalStore(model.store, (s) => s);
   const { mode } = state;
 
   const field = (name: SignInField) => ({

@@ -1,7 +1,6 @@
 import { useState } from "react";
 import { api } from "../../api/endpoints";
 import { sessionFromTokens } from "../../api/session";
-import { useMainView } from "../../state/mainView";
 import { noticeLine } from "../../state/notice";
 import { useClientStore } from "../../state/store";
 import { SignInForm } from "./SignInForm";
@@ -17,7 +16,7 @@ export function SignInPage() {
       notice: noticeLine,
     }),
   );
-  const notice = useMainView((s) => s.notice);
+  const notice = useClientStore((s) => s.notice);
   const themeMode = useClientStore((s) => s.themeMode);
   const setThemeMode = useClientStore((s) => s.setThemeMode);
   return (

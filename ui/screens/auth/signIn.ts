@@ -5,6 +5,7 @@
  */
 import type { Api } from "../../api/endpoints";
 import type { TokenPair } from "../../api/records";
+import { createLocalStore, type LocalStore } from "../../state/localStore";
 import { AUTH_TEXTS } from "./texts";
 
 export type SignInMode = "login" | "register" | "verify" | "forgot" | "reset";
@@ -89,8 +90,9 @@ function devValue(value: string | null | undefined): string | null {
 
 /** The screen's model: its state, who listens to it, and the user's actions. */
 export interface SignInModel {
+  /** What the screen holds, for the form to draw. */
+  store: LocalStore<SignInState>;
   get(): SignInState;
-  subscribe(listener: () => void): () => void;
   setField(field: SignInField, value: string): void;
   setTermsAccepted(accepted: boolean): void;
   /** Mode switch buttons and the secondary links; every field stays as it is. */
@@ -101,12 +103,8 @@ export interface SignInModel {
 
 export function createSignInModel(services: SignInServices): SignInModel {
   const { api, notice } = services;
-  let state = initialSignInState();
-  const listeners = new Set<() => void>();
-  const update = (change: Partial<SignInState>) => {
-    state = { ...state, ...change };
-    listeners.forEach((listener) => listener());
-  };
+  const store = createLocalStore<SignInState>(initialSignInState());
+  const update = (change: Partial<SignInState>) => store.setState(change);
 
   // Each mode's request; answers read the state as it is when they arrive.
   const run: Record<SignInMode, (s: SignInState) => Promise<void>> = {
@@ -146,24 +144,22 @@ export function createSignInModel(services: SignInServices): SignInModel {
   };
 
   return {
-    get: () => state,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    store,
+    get: () => store.getState(),
     setField: (field, value) => update({ [field]: value }),
     setTermsAccepted: (accepted) => update({ termsAccepted: accepted }),
     setMode: (mode) => update({ mode }),
     async submit() {
       notice.clear();
       try {
+        const state = store.getState();
         await run[state.mode](state);
       } catch (error) {
         notice.show(textOf(error, AUTH_TEXTS.requestError));
       }
     },
     async resend() {
-      const email = state.email.trim();
+      const email = store.getState().email.trim();
       if (email === "") return;
       notice.clear();
       try {

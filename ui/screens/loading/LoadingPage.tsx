@@ -1,10 +1,10 @@
-import { useMainView } from "../../state/mainView";
+import { useClientStore } from "../../state/store";
 import { sessionLifecycle } from "../../state/session";
 import { LoadingScreen } from "./LoadingScreen";
 
 /** The loading screen wired to the session's profile load. */
 export function LoadingPage() {
-  const error = useMainView((s) => s.profileLoadError);
+  const error = useClientStore((s) => s.profileLoadError);
   return (
     <LoadingScreen
       error={error}

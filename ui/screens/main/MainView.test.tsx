@@ -1,15 +1,18 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import type { Channel, Server, User } from "../../api/records";
-import { mainViewStore } from "../../state/mainView";
-import { useClientStore } from "../../state/store";
+import type { Channel, Message, Server, User } from "../../api/records";
+import { setReplyTarget } from "../../messaging/composer/composerInstance";
+import { createNoticeLine } from "../../state/notice";
+import { createSessionLifecycle, REFRESH_PERIOD_MS, type SessionDeps } from "../../state/session";
+import { systemTimers } from "../../state/timers";
+import { useClientStore, clientStore } from "../../state/store";
 import { App } from "../../App";
 
 const initial = useClientStore.getState();
 afterEach(() => {
   useClientStore.setState(initial, true);
-  mainViewStore.setState({ notice: null, profileLoading: false, profileLoadError: null });
+  clientStore.setState({ notice: null, profileLoading: false, profileLoadError: null });
 });
 
 function signIn(change: Partial<typeof initial> = {}) {
@@ -24,7 +27,7 @@ function signIn(change: Partial<typeof initial> = {}) {
     ] as Channel[],
     ...change,
   });
-  mainViewStore.setState({ profileLoading: false });
+  clientStore.setState({ profileLoading: false });
   return render(<App />);
 }
 
@@ -40,7 +43,7 @@ describe("main window", () => {
   });
 
   it("reads «Канал не выбран» without an active channel and shows the notice line", () => {
-    mainViewStore.setState({ notice: "HTTP 502" });
+    clientStore.setState({ notice: "HTTP 502" });
     signIn({ activeChannelId: null });
     expect(screen.getByRole("heading", { name: "Канал не выбран" })).toBeTruthy();
     expect(screen.getByText("HTTP 502")).toBeTruthy();
@@ -92,17 +95,73 @@ describe("screens", () => {
     expect(screen.getByRole("heading", { name: "Друзья" })).toBeTruthy();
   });
 
-  it("shows the loading screen while the profile loads, and its error with the two buttons", () => {
-    signIn();
-    act(() => mainViewStore.setState({ profileLoading: true }));
+  it("shows the loading screen until the user is known, and its error with the two buttons", () => {
+    signIn({ user: null });
+    act(() => clientStore.setState({ profileLoading: true }));
     expect(screen.getByText("Загружаем ваш Зельво...")).toBeTruthy();
     expect(screen.queryByRole("button")).toBeNull();
-    act(() => {
-      mainViewStore.setState({ profileLoading: false, profileLoadError: "Failed to fetch" });
-      useClientStore.setState({ user: null });
-    });
+    act(() => clientStore.setState({ profileLoading: false, profileLoadError: "Failed to fetch" }));
     expect(screen.getByRole("alert").textContent).toBe("Failed to fetch");
     expect(screen.getByRole("button", { name: "Повторить" })).toBeTruthy();
     expect(screen.getByRole("button", { name: "Выйти" })).toBeTruthy();
+  });
+});
+
+describe("a token refresh", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("at 45 minutes keeps an open dialog, the typed text and the reply target", async () => {
+    vi.useFakeTimers();
+    const user = { id: "u1", username: "anna", discriminator: "0042" } as User;
+    const servers = [{ id: "s1", name: "Орбита", owner_id: "u1" } as Server];
+    let renewals = 0;
+    const lifecycle = createSessionLifecycle({
+      api: {
+        me: async () => user,
+        listServers: async () => servers,
+        mentionCounts: async () => [],
+        refresh: async () => ({
+          access_token: `a${++renewals}`,
+          refresh_token: `r${renewals}`,
+        }),
+        logout: async () => undefined,
+      } as unknown as SessionDeps["api"],
+      store: clientStore,
+      notice: createNoticeLine(clientStore),
+      timers: systemTimers,
+    });
+    signIn({
+      activeChannelId: "t1",
+      messages: [
+        { id: "m1", channel_id: "t1", author_id: "u2", content: "вопрос", attachments: [] },
+      ] as unknown as Message[],
+    });
+    const stop = lifecycle.start();
+    await act(() => vi.advanceTimersByTimeAsync(10));
+    expect(clientStore.getState().session?.accessToken).toBe("a1");
+
+    act(() => setReplyTarget("m1"));
+    fireEvent.change(screen.getByRole("textbox", { name: "Сообщение в #общий" }), {
+      target: { value: "почти дописал" },
+    });
+    fireEvent.click(screen.getByTitle("Создать текстовый канал"));
+    const dialog = screen.getByRole("dialog", { name: "Текстовый канал" });
+    fireEvent.change(within(dialog).getByLabelText("Название"), { target: { value: "новости" } });
+
+    await act(() => vi.advanceTimersByTimeAsync(REFRESH_PERIOD_MS));
+    expect(clientStore.getState().session?.accessToken).toBe("a2");
+    expect(screen.queryByText("Загружаем ваш Зельво...")).toBeNull();
+    expect(
+      (
+        within(screen.getByRole("dialog", { name: "Текстовый канал" })).getByLabelText(
+          "Название",
+        ) as HTMLInputElement
+      ).value,
+    ).toBe("новости");
+    expect(
+      (screen.getByRole("textbox", { name: "Сообщение в #общий" }) as HTMLTextAreaElement).value,
+    ).toBe("почти дописал");
+    expect(screen.getByTitle("Отменить ответ")).toBeTruthy();
+    stop();
   });
 });

@@ -1,14 +1,23 @@
-import { useSyncExternalStore } from "react";
+import { useLocalStore } from "../../state/localStore";
 import { useClientStore } from "../../state/store";
 import { MainWindow, type MainWindowRegions } from "./MainWindow";
 import { panelWidths } from "./panelWidths";
 import { ChannelPanel } from "./regions/ChannelPanel";
-import { ChatPanel } from "../../messaging/ChatPanel";
+import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
+import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
+import { markActiveRead, markActiveUnread } from "../../unread/tracking";
 import { HomeArea } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";
 import { SettingsOverlay } from "./regions/SettingsOverlay";
 import "./regions/regions.css";
+
+/** The server feature's channel dialogs, opened from the chat panel. */
+const channelDialogs: ChannelDialogs = {
+  canEditTopic,
+  TopicDialog,
+  CreateDialog: ChannelCreateDialog,
+};
 
 /**
  * What fills each region of the main window. A feature that draws a region replaces its
@@ -18,7 +27,12 @@ const regions: MainWindowRegions = {
   rail: <ServerRail />,
   home: <HomeArea />,
   channelPanel: <ChannelPanel />,
-  chat: <ChatPanel />,
+  chat: (
+    <ChatPanel
+      dialogs={channelDialogs}
+      readMarks={{ markRead: markActiveRead, markUnread: markActiveUnread }}
+    />
+  ),
   rightPanel: <RightPanel />,
   settings: <SettingsOverlay />,
 };
@@ -26,7 +40,7 @@ const regions: MainWindowRegions = {
 /** The signed-in main window in the current zone. */
 export function MainView() {
   const zone = useClientStore((s) => s.activeZone);
-  const widths = useSyncExternalStore(panelWidths.subscribe, panelWidths.get);
+  const widths = useLocalStore(panelWidths.store, (s) => s);
   return (
     <MainWindow
       zone={zone}

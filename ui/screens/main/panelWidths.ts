@@ -1,6 +1,7 @@
 /** Widths of the two resizable side panels of the server layout. */
 import { KEYS } from "../../state/keys";
 import { readBoundedNumber } from "../../state/settings";
+import { createLocalStore, type LocalStore } from "../../state/localStore";
 import { persistentStorage, type SettingsStorage } from "../../state/storage";
 
 /** Bounds a stored width is brought into at start, and its default. */
@@ -31,14 +32,14 @@ export function gridColumns(home: boolean, channelWidth: number, rightWidth: num
 
 /** The two widths with their persistence; read and written back once at start. */
 export interface PanelWidths {
+  store: LocalStore<{ channel: number; right: number }>;
   get(): { channel: number; right: number };
-  subscribe(listener: () => void): () => void;
   setChannel(width: number): void;
   setRight(width: number): void;
 }
 
 export function createPanelWidths(storage: SettingsStorage): PanelWidths {
-  let widths = {
+  const store = createLocalStore({
     channel: readBoundedNumber(
       KEYS.channelPanelWidth,
       CHANNEL_PANEL_STORED.fallback,
@@ -53,24 +54,19 @@ export function createPanelWidths(storage: SettingsStorage): PanelWidths {
       RIGHT_PANEL_STORED.max,
       storage,
     ),
-  };
-  const listeners = new Set<() => void>();
-  const write = () => {
+  });
+  const write = (widths: { channel: number; right: number }) => {
     storage.setItem(KEYS.channelPanelWidth, String(widths.channel));
     storage.setItem(KEYS.rightPanelWidth, String(widths.right));
   };
-  const update = (change: Partial<typeof widths>) => {
-    widths = { ...widths, ...change };
-    write();
-    listeners.forEach((listener) => listener());
+  const update = (change: Partial<{ channel: number; right: number }>) => {
+    write({ ...store.getState(), ...change });
+    store.setState(change);
   };
-  write();
+  write(store.getState());
   return {
-    get: () => widths,
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    store,
+    get: () => store.getState(),
     setChannel: (channel) => update({ channel }),
     setRight: (right) => update({ right }),
   };

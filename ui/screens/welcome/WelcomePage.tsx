@@ -1,4 +1,3 @@
-import { useMainView } from "../../state/mainView";
 import { sessionLifecycle } from "../../state/session";
 import { navigation } from "../../state/startup/navigation";
 import { useClientStore } from "../../state/store";
@@ -11,7 +10,7 @@ export function WelcomePage({ actions }: { actions?: ServerActions } = {}) {
   const user = useClientStore((s) => s.user);
   const themeMode = useClientStore((s) => s.themeMode);
   const setThemeMode = useClientStore((s) => s.setThemeMode);
-  const notice = useMainView((s) => s.notice);
+  const notice = useClientStore((s) => s.notice);
   const welcome = useWelcomeDialogs(actions);
   return (
     <>

@@ -1,10 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createRealtimeConnection, type RealtimeStatus } from "./connection";
-import { FakeSocket } from "./fakeSocket";
+import {
+  createRealtimeConnection,
+  SESSION_ENDED_CLOSE_CODE,
+  type RealtimeStatus,
+} from "./connection";
+import { FakeSocket } from "./fakeSocket.fixture";
 
 const TOKEN = "s3cr3t/T0ken+=";
 
-function setup() {
+function setup(onSessionEnded: (token: string) => Promise<boolean> = async () => true) {
   const statuses: RealtimeStatus[] = [];
   const lines: string[] = [];
   const received: unknown[] = [];
@@ -26,6 +30,7 @@ function setup() {
     onOpened: () => (notices.opened += 1),
     onFailed: () => (notices.failed += 1),
     onMessage: (data) => received.push(data),
+    onSessionEnded,
   });
   return { connection, statuses, lines, received, notices };
 }
@@ -198,6 +203,7 @@ describe("realtime connection", () => {
       setStatus: () => {},
       onOpened: () => {},
       onFailed: () => (failed += 1),
+      onSessionEnded: async () => true,
       onMessage: () => {},
     });
     connection.start("abc");
@@ -207,4 +213,43 @@ describe("realtime connection", () => {
     expect(lines.join("\n")).not.toContain("abc");
     connection.stop();
   });
+});
+
+describe("a connection the service ends for its token", () => {
+  it("is not reopened with the same token: the session is renewed once instead", async () => {
+    const ended = vi.fn(async () => false);
+    const { connection, statuses } = setup(ended);
+    connection.start(TOKEN);
+    FakeSocket.last().open();
+    FakeSocket.last().drop(SESSION_ENDED_CLOSE_CODE, "session ended", true);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(ended).toHaveBeenCalledExactlyOnceWith(TOKEN);
+    expect(FakeSocket.opened).toHaveLength(1);
+    expect(statuses.at(-1)).toBe("offline");
+    // The renewed token opens a connection as any new token does.
+    connection.start("renewed");
+    expect(FakeSocket.opened).toHaveLength(2);
+    expect(FakeSocket.last().url).toContain("token=renewed");
+  });
+
+  it("tries the same token again after the usual delay when the renewal could not run", async () => {
+    const ended = vi.fn(async () => true);
+    setup(ended).connection.start(TOKEN);
+    FakeSocket.last().drop(SESSION_ENDED_CLOSE_CODE);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(waitForNextSocket()).toBe(1_000);
+    expect(ended).toHaveBeenCalledOnce();
+  });
+
+  it.each([1000, 1006, 1011, 4000, 4002])(
+    "any other close (%i) reconnects without a renewal",
+    (code) => {
+      const ended = vi.fn(async () => false);
+      setup(ended).connection.start(TOKEN);
+      FakeSocket.last().open();
+      FakeSocket.last().drop(code);
+      expect(waitForNextSocket()).toBe(1_000);
+      expect(ended).not.toHaveBeenCalled();
+    },
+  );
 });

@@ -35,7 +35,17 @@ export interface ConnectionDeps {
   onFailed(): void;
   /** A text (or other payload) received on a live connection. */
   onMessage(data: unknown): void;
+  /**
+   * The service closed the connection because the token's session has ended or the
+   * token has expired: the token is renewed once. Resolves true when the same token
+   * should be tried again later (the renewal failed for another reason than the
+   * account); a new token opens its own connection, and a refused one signs out.
+   */
+  onSessionEnded(token: string): Promise<boolean>;
 }
+
+/** Close code with which the service ends a connection whose token no longer counts. */
+export const SESSION_ENDED_CLOSE_CODE = 4001;
 
 export const FIRST_RECONNECT_DELAY_MS = 1_000;
 export const MAX_RECONNECT_DELAY_MS = 15_000;
@@ -134,7 +144,15 @@ export function createRealtimeConnection(deps: ConnectionDeps): RealtimeConnecti
         clean: event.wasClean,
       });
       deps.setStatus("offline");
-      scheduleReconnect(link);
+      if (event.code !== SESSION_ENDED_CLOSE_CODE) {
+        scheduleReconnect(link);
+        return;
+      }
+      // The same token would only be turned away again.
+      void deps.onSessionEnded(link.token).then((retry) => {
+        if (retry && !link.ended && link.socket === null && link.timer === null)
+          scheduleReconnect(link);
+      });
     };
     socket.onerror = () => {
       if (!live()) return;

@@ -1,7 +1,8 @@
 /**
  * Effects of realtime events whose owners plug in from their own modules: reactions
- * (message actions), the activity map (presence), the typing entries (message view) and
- * desktop notifications. Until an owner has plugged in, its effect is skipped.
+ * (message actions), the activity map (presence), the typing entries (message view),
+ * desktop notifications, and the unread list with the mention counts (unread tracking).
+ * Until an owner has plugged in, its effect is skipped.
  */
 import type { Message, ReactionSummary } from "../../api/records";
 import type { ActivityMap, TypingEntries } from "./liveChanges";
@@ -13,6 +14,10 @@ export interface PluggedEffects {
   updateActivity(change: Change<ActivityMap>): void;
   updateTyping(change: Change<TypingEntries>): void;
   notifyNewMessage(message: Message): void;
+  /** Adds a channel to the unread list unless it is there. */
+  markUnread(channelId: string): void;
+  /** Fetches the mention counts again; failures are ignored by the owner. */
+  refreshMentionCounts(): void;
 }
 
 const plugs: Partial<PluggedEffects> = {};
@@ -34,4 +39,6 @@ export const pluggedEffects: PluggedEffects = {
   updateActivity: (change) => plugs.updateActivity?.(change),
   updateTyping: (change) => plugs.updateTyping?.(change),
   notifyNewMessage: (message) => plugs.notifyNewMessage?.(message),
+  markUnread: (channelId) => plugs.markUnread?.(channelId),
+  refreshMentionCounts: () => plugs.refreshMentionCounts?.(),
 };

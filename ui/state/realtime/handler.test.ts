@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import { handleRealtimeText, type MessageStoreAccess, type RealtimeEffects } from "./handler";
 import type { ActivityMap, PresenceMap, TypingEntries } from "./liveChanges";
 import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
+import { MemoryStorage } from "../../test/memoryStorage";
+import { createClientStore } from "../store";
 
 const ME = "u-me";
 const ACTIVE = "c-active";
@@ -75,11 +77,20 @@ function world(overrides: Partial<World> = {}): World {
 
 /** Delivers raw texts to the handler against a world held in plain values. */
 function deliver(w: World, ...texts: unknown[]): World {
+  // The client store's own message actions, over the world's list.
+  const client = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
+  client.getState().setMessages(w.messages);
+  client.subscribe((state) => (w.messages = state.messages));
+  const { upsertMessage, updateMessage, removeMessage } = client.getState();
   const store: MessageStoreAccess = {
     activeChannelId: () => w.activeChannelId,
-    messages: () => w.messages,
     userId: () => ME,
-    setMessages: (list) => (w.messages = list),
+    upsertMessage,
+    updateMessage,
+    removeMessage,
   };
   const effects: RealtimeEffects = {
     updatePins: (change) => (w.pins = change(w.pins)),

@@ -16,14 +16,16 @@ import {
   type TypingEntries,
 } from "./liveChanges";
 import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
+import type { ClientState } from "../store";
 
-/** The client store's fields the handler reads and writes. */
-export interface MessageStoreAccess {
+/** The client store's fields and message actions the handler uses. */
+export type MessageStoreAccess = Pick<
+  ClientState,
+  "upsertMessage" | "updateMessage" | "removeMessage"
+> & {
   activeChannelId(): string | null;
-  messages(): readonly Message[];
   userId(): string | null;
-  setMessages(messages: Message[]): void;
-}
+};
 
 type Change<T> = (current: T) => T;
 
@@ -56,7 +58,6 @@ export function handleRealtimeText(
   const event = decodeEvent(data);
   if (!event) return;
   const activeChannelId = store.activeChannelId();
-  const messages = store.messages();
   const userId = store.userId();
 
   switch (event.kind) {
@@ -99,21 +100,18 @@ export function handleRealtimeText(
   }
 
   if (op === "message.delete") {
-    if (messages.some((m) => m.id === message.id))
-      store.setMessages(messages.filter((m) => m.id !== message.id));
+    store.removeMessage(message.id);
     effects.updatePins((pins) => removePin(pins, message.id));
     return;
   }
   if (op === "message.update") {
-    if (messages.some((m) => m.id === message.id))
-      store.setMessages(messages.map((m) => (m.id === message.id ? message : m)));
+    store.updateMessage(message);
     effects.updatePins((pins) => editPin(pins, message));
     return;
   }
   // A create (or any other op carrying a message): the own message just sent is
   // already in the list from the send's answer, and the two meet as one entry.
-  if (messages.some((m) => m.id === message.id)) return;
-  store.setMessages([...messages, message]);
+  if (!store.upsertMessage(message)) return;
   effects.setReactions(message.id, []);
   if (message.author_id !== userId) effects.notifyNewMessage(message);
   effects.refreshMentionCounts();

@@ -1,10 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { json, fakeResponse } from "../../api/fakeFetch";
-import { setTransport } from "../../api/request";
-import { unreadChannels } from "../../messaging/unread/unreadList";
-import { mainViewStore } from "../mainView";
 import { clientStore } from "../store";
-import { FakeSocket } from "./fakeSocket";
+import { plugRealtimeEffect } from "./effects";
+import { FakeSocket } from "./fakeSocket.fixture";
 import { startMainViewRealtime } from "./mainViewRealtime";
 import { REALTIME_UNAVAILABLE } from "./realtime";
 import { useConnectionState } from "./status";
@@ -12,32 +9,25 @@ import { useConnectionState } from "./status";
 const send = (socket: FakeSocket, op: string, d: unknown) =>
   socket.receive(JSON.stringify({ op, d }));
 
-let restoreTransport: () => void;
-const seen: string[] = [];
-
 beforeEach(() => {
   FakeSocket.opened = [];
-  seen.length = 0;
   vi.stubGlobal("WebSocket", FakeSocket);
   vi.spyOn(console, "info").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
-  restoreTransport = setTransport({
-    base: "http://svc/api/v1",
-    fetch: async (url) => {
-      seen.push(url);
-      return fakeResponse(json([{ channel_id: "c2", count: 1 }]));
-    },
-  });
 });
 afterEach(() => {
-  restoreTransport();
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
   clientStore.getState().setSession(null);
 });
 
 describe("realtime wired to the client", () => {
-  it("follows the session and feeds the store, the main view and the unread list", async () => {
+  it("follows the session and feeds the store and the plugged unread effects", async () => {
+    const marked: string[] = [];
+    const unplug = [
+      plugRealtimeEffect("markUnread", (id) => marked.push(id)),
+      plugRealtimeEffect("refreshMentionCounts", () => marked.push("recount")),
+    ];
     const state = clientStore.getState();
     state.setSession({ accessToken: "tok a/b", refreshToken: "r" });
     state.setActiveChannelId("c1");
@@ -52,22 +42,17 @@ describe("realtime wired to the client", () => {
     send(socket, "message.create", {
       message: { id: "m1", channel_id: "c2", author_id: "bob", content: "hi" },
     });
-    expect(unreadChannels.has("c2")).toBe(true);
-    expect(localStorage.getItem("zelvo_unread_channels")).toBe('["c2"]');
-    await vi.waitFor(() =>
-      expect(clientStore.getState().mentionCounts).toEqual([{ channel_id: "c2", count: 1 }]),
-    );
-    expect(seen).toEqual(["http://svc/api/v1/users/@me/mentions"]);
+    expect(marked).toEqual(["c2", "recount"]);
 
     send(socket, "message.pin", {
       pinned_message: { message_id: "m0", channel_id: "c1", author_id: "bob", content: "pinned" },
     });
     send(socket, "presence.online", { user_id: "bob", online: true });
-    expect(mainViewStore.getState().pins.map((p) => p.message_id)).toEqual(["m0"]);
-    expect(mainViewStore.getState().presence).toEqual({ bob: "online" });
+    expect(clientStore.getState().pins.map((p) => p.message_id)).toEqual(["m0"]);
+    expect(clientStore.getState().presence).toEqual({ bob: "online" });
 
     socket.fail();
-    expect(mainViewStore.getState().notice).toBe(REALTIME_UNAVAILABLE);
+    expect(clientStore.getState().notice).toBe(REALTIME_UNAVAILABLE);
     expect(useConnectionState.getState().status).toBe("offline");
 
     state.setSession(null);
@@ -75,5 +60,6 @@ describe("realtime wired to the client", () => {
     stop();
     state.setSession({ accessToken: "later", refreshToken: "r" });
     expect(FakeSocket.opened).toHaveLength(1);
+    unplug.forEach((u) => u());
   });
 });

@@ -1,12 +1,10 @@
 /**
- * The realtime connection wired to the client: the client store, the main view's pins,
- * presence and notice line, the unread list and mention counts, and the plugged effects.
+ * The realtime connection wired to the client: the client store (messages, pins,
+ * presence, notice line) and the effects other features plug in.
  */
-import { api, websocketUrl } from "../../api/endpoints";
-import { refreshMentionCounts } from "../../messaging/unread/mentions";
-import { unreadChannels } from "../../messaging/unread/unreadList";
-import { mainViewStore } from "../mainView";
+import { websocketUrl } from "../../api/endpoints";
 import { noticeLine } from "../notice";
+import { sessionLifecycle } from "../session";
 import { clientStore, onAccessTokenChange } from "../store";
 import { systemTimers } from "../timers";
 import { pluggedEffects } from "./effects";
@@ -16,28 +14,17 @@ import { useConnectionState } from "./status";
 
 const accessToken = () => clientStore.getState().session?.accessToken ?? null;
 
-/** Refetches the mention counts in the background; a failure leaves them as they were. */
-export function refreshClientMentionCounts(): Promise<void> {
-  return refreshMentionCounts({
-    accessToken,
-    fetchMentionCounts: (token) => api.mentionCounts(token),
-    setMentionCounts: (counts) => clientStore.getState().setMentionCounts(counts),
-  });
-}
-
 const effects: RealtimeEffects = {
   updatePins(change) {
-    const { pins, setPins } = mainViewStore.getState();
+    const { pins, setPins } = clientStore.getState();
     const next = change(pins);
     if (next !== pins) setPins([...next]);
   },
   updatePresence(change) {
-    const { presence, setPresence } = mainViewStore.getState();
+    const { presence, setPresence } = clientStore.getState();
     const next = change(presence);
     if (next !== presence) setPresence({ ...next });
   },
-  markUnread: (channelId) => unreadChannels.add(channelId),
-  refreshMentionCounts: () => void refreshClientMentionCounts(),
   now: () => Date.now(),
   ...pluggedEffects,
 };
@@ -59,16 +46,18 @@ export function startMainViewRealtime(): () => void {
     setNetworkOnline: (online) => useConnectionState.getState().setNetworkOnline(online),
     network: { target: window, isOnline: () => navigator.onLine },
     notice: {
-      current: () => mainViewStore.getState().notice,
+      current: () => clientStore.getState().notice,
       show: (text) => noticeLine.show(text),
       clear: () => noticeLine.clear(),
     },
     store: {
       activeChannelId: () => clientStore.getState().activeChannelId,
-      messages: () => clientStore.getState().messages,
       userId: () => clientStore.getState().user?.id ?? null,
-      setMessages: (messages) => clientStore.getState().setMessages(messages),
+      upsertMessage: (message) => clientStore.getState().upsertMessage(message),
+      updateMessage: (message) => clientStore.getState().updateMessage(message),
+      removeMessage: (id) => clientStore.getState().removeMessage(id),
     },
     effects,
+    onSessionEnded: (token) => sessionLifecycle.sessionEnded(token),
   });
 }

@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RealtimeStatus } from "./connection";
-import { FakeSocket } from "./fakeSocket";
+import { FakeSocket } from "./fakeSocket.fixture";
 import type { RealtimeEffects } from "./handler";
 import { REALTIME_UNAVAILABLE, startRealtime } from "./realtime";
 import type { Message } from "../../api/records";
+import { MemoryStorage } from "../../test/memoryStorage";
+import { createClientStore } from "../store";
 
 function harness(initialToken: string | null = "tok-1") {
   let token = initialToken;
@@ -16,6 +18,11 @@ function harness(initialToken: string | null = "tok-1") {
     messages: [] as Message[],
     unread: [] as string[],
   };
+  const client = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
+  client.subscribe((s) => (state.messages = s.messages));
   const effects: RealtimeEffects = {
     updatePins: () => {},
     setReactions: () => {},
@@ -50,11 +57,13 @@ function harness(initialToken: string | null = "tok-1") {
     },
     store: {
       activeChannelId: () => "c1",
-      messages: () => state.messages,
       userId: () => "me",
-      setMessages: (list) => (state.messages = list),
+      upsertMessage: client.getState().upsertMessage,
+      updateMessage: client.getState().updateMessage,
+      removeMessage: client.getState().removeMessage,
     },
     effects,
+    onSessionEnded: async () => false,
   });
   const changeToken = (next: string | null) => {
     token = next;

@@ -29,6 +29,8 @@ export interface RealtimeEnv {
   notice: { current(): string | null; show(text: string): void; clear(): void };
   store: MessageStoreAccess;
   effects: RealtimeEffects;
+  /** The service ended the token's session: renew it once (see the connection). */
+  onSessionEnded(token: string): Promise<boolean>;
 }
 
 /** Starts everything realtime for the main view; the result stops it all. */
@@ -45,6 +47,7 @@ export function startRealtime(env: RealtimeEnv): () => void {
     },
     onFailed: () => env.notice.show(REALTIME_UNAVAILABLE),
     onMessage: (data) => handleRealtimeText(data, env.store, env.effects),
+    onSessionEnded: (token) => env.onSessionEnded(token),
   });
   const stopNetwork = followNetworkState(
     env.network.target,

@@ -2,7 +2,7 @@
  * What the connection dot shows: the connection's status and whether the web view
  * reports a network. The network state changes only this display, never the connection.
  */
-import { create } from "zustand";
+import { createLocalStore, useLocalStore, type LocalStore } from "../localStore";
 import type { RealtimeStatus } from "./connection";
 
 export interface ConnectionState {
@@ -12,12 +12,18 @@ export interface ConnectionState {
   setNetworkOnline(online: boolean): void;
 }
 
-export const useConnectionState = create<ConnectionState>((set) => ({
+const connectionState: LocalStore<ConnectionState> = createLocalStore<ConnectionState>({
   status: "offline",
   networkOnline: typeof navigator === "undefined" ? true : navigator.onLine,
-  setStatus: (status) => set({ status }),
-  setNetworkOnline: (networkOnline) => set({ networkOnline }),
-}));
+  setStatus: (status) => connectionState.setState({ status }),
+  setNetworkOnline: (networkOnline) => connectionState.setState({ networkOnline }),
+});
+
+/** The dot's state in a component; `.getState()` for code that runs later. */
+export const useConnectionState = Object.assign(
+  <T>(selector: (state: ConnectionState) => T): T => useLocalStore(connectionState, selector),
+  connectionState,
+);
 
 /** How the dot looks: always `offline` without a network. */
 export function dotLook(status: RealtimeStatus, networkOnline: boolean): RealtimeStatus {

@@ -9,8 +9,6 @@ type Listeners<A extends unknown[]> = Set<(...args: A) => void>;
 export const frameHooks = {
   /** A new non-empty access token: the realtime connection reopens, presence is published. */
   tokenChanged: new Set() as Listeners<[token: string]>,
-  /** The user selected a channel (it leaves the unread list). */
-  channelSelected: new Set() as Listeners<[channelId: string]>,
   /** The active channel changed, to a channel or to none (drafts, pending reply). */
   activeChannelChanged: new Set() as Listeners<[channelId: string | null]>,
   /** A channel's messages were loaded, oldest first (attachment views, reactions). */

@@ -1,9 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
-import type { Channel, Message } from "../../api/records";
+import type { Channel, Message, Server, User } from "../../api/records";
 import { createClientStore } from "../store";
-import { createMainViewStore } from "../mainView";
-import { fakeCatalogue, flush } from "./fakeCatalogue";
-import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
+import { fakeCatalogue, flush } from "./fakeCatalogue.fixture";
+import {
+  followSelection,
+  followServerChannelLists,
+  runFriendsStep,
+  type LoadingDeps,
+} from "./loading";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -23,9 +27,10 @@ function setup(stored: Record<string, string> = {}) {
     }),
     perWindow: memoryStorage(),
   });
-  const mainView = createMainViewStore(true);
+  // The main view's lists live in the same store.
+  const mainView = store;
   const notice = { showFailure: vi.fn() };
-  const deps: LoadingDeps = { api: fake.api, store, mainView, notice };
+  const deps: LoadingDeps = { api: fake.api, store, notice };
   return { fake, store, mainView, notice, deps };
 }
 
@@ -158,15 +163,23 @@ describe("server and channel steps", () => {
     expect(store.getState().messages.map((m) => m.id)).toEqual(["t1-m"]);
   });
 
-  it("a failing list keeps the previous lists and shows its text on the notice line", async () => {
+  it("a failing list shows its text and leaves nothing of the previous server", async () => {
     const { fake, store, notice, deps } = setup({ zelvo_active_server_id: "s1" });
     followSelection(deps);
     await answerServer(fake, "s1", [channel("t1", "text")]);
+    expect(store.getState().activeChannelId).toBe("t1");
     store.getState().setActiveServerId("s2");
     await fake.answer("listChannels", [channel("t2", "text")], "s2");
     await fake.answer("listMembers", [], "s2");
     await fake.fail("listRoles", "Нет доступа к серверу", "s2");
-    expect(store.getState().channels.map((c) => c.id)).toEqual(["t1"]);
+    // The header names s2: no channel of s1 may be listed or written to under it.
+    expect(store.getState()).toMatchObject({
+      channels: [],
+      members: [],
+      roles: [],
+      activeChannelId: null,
+      messages: [],
+    });
     expect(notice.showFailure).toHaveBeenCalledWith(
       expect.objectContaining({ message: "Нет доступа к серверу" }),
       expect.any(String),
@@ -212,5 +225,37 @@ describe("server and channel steps", () => {
     followSelection(deps);
     store.getState().setActiveServerId("s2");
     expect(fake.calls).toEqual([]);
+  });
+});
+
+describe("every server's channel list", () => {
+  const servers = ["s1", "s2", "s3"].map((id) => ({ id }) as Server);
+  const signedIn = (store: ReturnType<typeof setup>["store"]) =>
+    store.setState({ user: { id: "u1" } as User, servers, activeServerId: "s1" });
+
+  it("loads the lists of the other servers once, after the profile, ignoring failures", async () => {
+    const { fake, store, deps } = setup();
+    followServerChannelLists(deps);
+    expect(fake.calls).toEqual([]);
+    signedIn(store);
+    // The active server's list comes with its own step.
+    expect(fake.calls.map((c) => c.args[1])).toEqual(["s2", "s3"]);
+    await fake.answer("listChannels", [{ ...channel("x", "text"), server_id: "s2" }], "s2");
+    await fake.fail("listChannels", "HTTP 500", "s3");
+    store.setState({ servers: [...servers] });
+    expect(store.getState().channelsByServer).toEqual({
+      s2: [expect.objectContaining({ id: "x" })],
+    });
+    // Only the failed one is asked again.
+    expect(fake.calls.map((c) => c.args[1])).toEqual(["s2", "s3", "s3"]);
+  });
+
+  it("drops an answer for a token that is gone", async () => {
+    const { fake, store, deps } = setup();
+    followServerChannelLists(deps);
+    signedIn(store);
+    store.getState().setSession(null);
+    await fake.answer("listChannels", [channel("x", "text")], "s2");
+    expect(store.getState().channelsByServer).toEqual({});
   });
 });

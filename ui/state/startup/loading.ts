@@ -8,7 +8,6 @@
 import type { StoreApi } from "zustand";
 import type { Api } from "../../api/endpoints";
 import type { ClientState } from "../store";
-import type { MainViewState } from "../mainView";
 import type { NoticeLine } from "../notice";
 import { emit, frameHooks } from "./hooks";
 import { chooseActiveChannel } from "./selection";
@@ -34,7 +33,6 @@ export type LoadingApi = Pick<
 export interface LoadingDeps {
   api: LoadingApi;
   store: StoreApi<ClientState>;
-  mainView: StoreApi<MainViewState>;
   notice: Pick<NoticeLine, "showFailure">;
 }
 
@@ -43,13 +41,10 @@ export interface LoadingDeps {
  * after the one before succeeded; the online list is not waited for. Failures end the
  * step silently and keep what was set.
  */
-export async function runFriendsStep(
-  { api, store, mainView }: LoadingDeps,
-  token: string,
-): Promise<void> {
+export async function runFriendsStep({ api, store }: LoadingDeps, token: string): Promise<void> {
   // Answers for a token that is gone (signed out, or renewed and loading again) are void.
   const current = () => store.getState().session?.accessToken === token;
-  const view = () => mainView.getState();
+  const view = () => store.getState();
   try {
     const [friends, requests] = await Promise.all([
       api.listFriends(token),
@@ -78,7 +73,7 @@ export async function runFriendsStep(
  * Returns the way to stop following the store.
  */
 export function followSelection(deps: LoadingDeps): () => void {
-  const { api, store, mainView, notice } = deps;
+  const { api, store, notice } = deps;
   // Each step's latest request; an answer of an older one is stale.
   let serverSeq = 0;
   let channelSeq = 0;
@@ -88,8 +83,8 @@ export function followSelection(deps: LoadingDeps): () => void {
     const current = () => seq === serverSeq && store.getState().activeServerId === serverId;
 
     api.serverMemberProfile(token, serverId).then(
-      (profile) => current() && mainView.getState().setOwnMemberProfile(profile),
-      () => current() && mainView.getState().setOwnMemberProfile(null),
+      (profile) => current() && store.getState().setOwnMemberProfile(profile),
+      () => current() && store.getState().setOwnMemberProfile(null),
     );
     Promise.all([
       api.listChannels(token, serverId),
@@ -99,8 +94,8 @@ export function followSelection(deps: LoadingDeps): () => void {
       ([channels, members, roles]) => {
         if (!current()) return;
         store.getState().setChannels(channels);
-        mainView.getState().setMembers(members);
-        mainView.getState().setRoles(roles);
+        store.getState().setMembers(members);
+        store.getState().setRoles(roles);
         const active = store.getState().activeChannelId;
         const chosen = chooseActiveChannel(channels, active);
         if (chosen !== active) store.getState().setActiveChannelId(chosen);
@@ -123,7 +118,7 @@ export function followSelection(deps: LoadingDeps): () => void {
       (error) => current() && notice.showFailure(error, REQUEST_FAILED),
     );
     api.listPinnedMessages(token, channelId).then(
-      (pins) => current() && mainView.getState().setPins(pins),
+      (pins) => current() && store.getState().setPins(pins),
       (error) => current() && notice.showFailure(error, REQUEST_FAILED),
     );
   };
@@ -141,7 +136,7 @@ export function followSelection(deps: LoadingDeps): () => void {
         // Nothing of the previous channel may stay in view, and its late answers are void.
         channelSeq++;
         store.getState().setMessages([]);
-        mainView.getState().setPins([]);
+        store.getState().setPins([]);
       }
       if (previous !== null) emit(frameHooks.activeChannelChanged, state.activeChannelId);
     }
@@ -156,4 +151,52 @@ export function followSelection(deps: LoadingDeps): () => void {
 
   onChange(store.getState(), null);
   return store.subscribe((state, previous) => onChange(state, previous));
+}
+
+/**
+ * Loads the channel list of every server not loaded yet, in the background, so each
+ * server's rail mark can count its channels. Follows the server list and the token;
+ * failures are ignored (the server's mark stays empty until its list loads).
+ */
+export function followServerChannelLists({
+  api,
+  store,
+}: Pick<LoadingDeps, "api" | "store">): () => void {
+  let requested = new Set<string>();
+  let requestedFor: string | null = null;
+
+  const onChange = (state: ClientState) => {
+    const token = state.session?.accessToken || null;
+    if (token !== requestedFor) {
+      // A new token (or account) asks again for what the old one may not have got.
+      requested = new Set();
+      requestedFor = token;
+    }
+    if (!token || state.user === null) return;
+    for (const server of state.servers) {
+      // The active server's list comes with its server step.
+      if (server.id === state.activeServerId) continue;
+      if (requested.has(server.id) || server.id in state.channelsByServer) continue;
+      requested.add(server.id);
+      api.listChannels(token, server.id).then(
+        (channels) => {
+          if (store.getState().session?.accessToken !== token) return;
+          // The server step owns the active server's list; it may have answered already.
+          if (server.id in store.getState().channelsByServer) return;
+          store.getState().recordServerChannels(server.id, channels);
+        },
+        () => requested.delete(server.id),
+      );
+    }
+  };
+
+  onChange(store.getState());
+  return store.subscribe((state, previous) => {
+    if (
+      state.servers !== previous.servers ||
+      state.session !== previous.session ||
+      state.user !== previous.user
+    )
+      onChange(state);
+  });
 }

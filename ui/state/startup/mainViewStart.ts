@@ -1,13 +1,17 @@
 /**
  * Everything that starts with the main view, once per run, signed in or not. Each
- * feature that has something to start adds its entry to {@link mainViewStartTasks}.
+ * feature starts its own part from `screens/main/featureStart.ts`.
  */
 import { api } from "../../api/endpoints";
 import { clientStore } from "../store";
-import { mainViewStore } from "../mainView";
 import { noticeLine } from "../notice";
 import { sessionLifecycle } from "../session";
-import { followSelection, runFriendsStep, type LoadingDeps } from "./loading";
+import {
+  followSelection,
+  followServerChannelLists,
+  runFriendsStep,
+  type LoadingDeps,
+} from "./loading";
 import { followToken } from "./followToken";
 import { suppressNativeContextMenu } from "./nativeContextMenu";
 import { startMainViewRealtime } from "../realtime/mainViewRealtime";
@@ -29,7 +33,6 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
   const loading: LoadingDeps = {
     api,
     store: clientStore,
-    mainView: mainViewStore,
     notice: noticeLine,
   };
   return [
@@ -41,6 +44,7 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
       start: () => followToken(clientStore, (token) => void runFriendsStep(loading, token)),
     },
     { name: "server and channel steps", start: () => followSelection(loading) },
+    { name: "every server's channel list", start: () => followServerChannelLists(loading) },
     { name: "realtime connection and network state", start: startMainViewRealtime },
     { name: "update check", start: () => automaticUpdateCheck.mainViewShown() },
     {

@@ -1,7 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { createClientStore, type ClientState } from "../store";
 import { createNavigation } from "./navigation";
-import { frameHooks } from "./hooks";
 
 function memoryStorage() {
   const data = new Map<string, string>();
@@ -48,20 +47,16 @@ describe("navigation", () => {
     expect(store.getState().activeZone).toBe("settings");
   });
 
-  it("selecting a channel ends the transient notice and tells the unread list; a category is ignored", () => {
+  it("selecting a channel ends the transient notice and takes it off the unread list; a category is ignored", () => {
     const { store, notice, nav } = setup({ activeChannelId: "t1" });
-    const selected = vi.fn();
-    frameHooks.channelSelected.add(selected);
-    try {
-      nav.selectChannel({ id: "cat", channel_type: "category" });
-      expect(store.getState().activeChannelId).toBe("t1");
-      expect(notice.endTransient).not.toHaveBeenCalled();
-      nav.selectChannel({ id: "v1", channel_type: "voice" });
-      expect(store.getState().activeChannelId).toBe("v1");
-      expect(notice.endTransient).toHaveBeenCalledTimes(1);
-      expect(selected).toHaveBeenCalledWith("v1");
-    } finally {
-      frameHooks.channelSelected.delete(selected);
-    }
+    store.getState().markUnread("v1");
+    store.getState().markUnread("cat");
+    nav.selectChannel({ id: "cat", channel_type: "category" });
+    expect(store.getState().activeChannelId).toBe("t1");
+    expect(notice.endTransient).not.toHaveBeenCalled();
+    nav.selectChannel({ id: "v1", channel_type: "voice" });
+    expect(store.getState().activeChannelId).toBe("v1");
+    expect(notice.endTransient).toHaveBeenCalledTimes(1);
+    expect(store.getState().unreadChannelIds).toEqual(["cat"]);
   });
 });

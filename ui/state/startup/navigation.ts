@@ -3,7 +3,6 @@ import type { StoreApi } from "zustand";
 import type { Channel } from "../../api/records";
 import { clientStore, type ClientState } from "../store";
 import { noticeLine, type NoticeLine } from "../notice";
-import { emit, frameHooks } from "./hooks";
 
 export interface NavigationDeps {
   store: StoreApi<ClientState>;
@@ -38,7 +37,8 @@ export function createNavigation({ store, notice }: NavigationDeps) {
       if (channel.channel_type === "category") return;
       notice.endTransient();
       state().setActiveChannelId(channel.id);
-      emit(frameHooks.channelSelected, channel.id);
+      // Whatever was new in it is seen now.
+      state().forgetUnread(channel.id);
     },
   };
 }

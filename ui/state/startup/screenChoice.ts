@@ -4,7 +4,6 @@ export type ScreenName = "signIn" | "loading" | "welcome" | "main";
 
 export interface ScreenInputs {
   signedIn: boolean;
-  profileLoading: boolean;
   hasUser: boolean;
   serverCount: number;
   zone: "server" | "home" | "settings";
@@ -12,7 +11,9 @@ export interface ScreenInputs {
 
 export function chooseScreen(s: ScreenInputs): ScreenName {
   if (!s.signedIn) return "signIn";
-  if (s.profileLoading || !s.hasUser) return "loading";
+  // Only the first load of a session shows the loading screen: a later one (a token
+  // refresh) runs behind the main window, which keeps its dialogs, text and scroll.
+  if (!s.hasUser) return "loading";
   // Without servers there is nothing to show but the home zone.
   if (s.serverCount === 0 && s.zone !== "home") return "welcome";
   return "main";

@@ -5,18 +5,15 @@ import { chooseActiveChannel } from "./selection";
 describe("screen choice", () => {
   const base: ScreenInputs = {
     signedIn: true,
-    profileLoading: false,
     hasUser: true,
     serverCount: 2,
     zone: "server",
   };
   it.each([
     [{ signedIn: false }, "signIn"],
-    [{ signedIn: false, profileLoading: true }, "signIn"],
-    [{ profileLoading: true }, "loading"],
+    [{ signedIn: false, hasUser: false }, "signIn"],
     [{ hasUser: false }, "loading"],
-    // a refresh passes through the loading screen although the user is known
-    [{ profileLoading: true, serverCount: 0 }, "loading"],
+    [{ hasUser: false, serverCount: 0 }, "loading"],
     [{ serverCount: 0 }, "welcome"],
     [{ serverCount: 0, zone: "settings" as const }, "welcome"],
     [{ serverCount: 0, zone: "home" as const }, "main"],

@@ -1,4 +1,3 @@
-import { useMainView } from "../mainView";
 import { useClientStore } from "../store";
 import { chooseScreen, type ScreenName } from "./screenChoice";
 
@@ -8,6 +7,5 @@ export function useScreen(): ScreenName {
   const hasUser = useClientStore((s) => s.user !== null);
   const serverCount = useClientStore((s) => s.servers.length);
   const zone = useClientStore((s) => s.activeZone);
-  const profileLoading = useMainView((s) => s.profileLoading);
-  return chooseScreen({ signedIn, profileLoading, hasUser, serverCount, zone });
+  return chooseScreen({ signedIn, hasUser, serverCount, zone });
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { createMainViewStore } from "../mainView";
+import { createClientStore } from "../store";
+import { MemoryStorage } from "../../test/memoryStorage";
 import { createNoticeLine } from "../notice";
 import type { Timers } from "../timers";
 import type { BridgeChannel, UpdateBridge } from "./hostUpdates";
@@ -56,7 +57,10 @@ function fakeHost(inHost = true) {
 
 function setup(inHost = true) {
   const host = fakeHost(inHost);
-  const view = createMainViewStore(false);
+  const view = createClientStore({
+    persistent: new MemoryStorage(),
+    perWindow: new MemoryStorage(),
+  });
   view.getState().setNotice("прежний текст");
   const busy = createUpdateBusyStore();
   const log = { log: vi.fn(), error: vi.fn() };

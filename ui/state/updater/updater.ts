@@ -3,7 +3,7 @@
  * the user on the notice line. The automatic check is silent: it shows only that an
  * update was found and installed, never "up to date" or a failure.
  */
-import { createStore, useStore, type StoreApi } from "zustand";
+import { createLocalStore, useLocalStore, type LocalStore } from "../localStore";
 import { noticeLine, type NoticeLine } from "../notice";
 import { systemTimers, type Timers } from "../timers";
 import { hostBridge } from "./hostBridge";
@@ -26,22 +26,23 @@ export interface UpdateBusyState {
   setBusy(busy: boolean): void;
 }
 
-export function createUpdateBusyStore(): StoreApi<UpdateBusyState> {
-  return createStore<UpdateBusyState>()((set) => ({
+export function createUpdateBusyStore(): LocalStore<UpdateBusyState> {
+  const store: LocalStore<UpdateBusyState> = createLocalStore<UpdateBusyState>({
     busy: false,
-    setBusy: (busy) => set({ busy }),
-  }));
+    setBusy: (busy) => store.setState({ busy }),
+  });
+  return store;
 }
 
-export const updateBusyStore: StoreApi<UpdateBusyState> = createUpdateBusyStore();
+export const updateBusyStore: LocalStore<UpdateBusyState> = createUpdateBusyStore();
 
 /** The busy flag in a component. */
-export const useUpdateBusy = (): boolean => useStore(updateBusyStore, (s) => s.busy);
+export const useUpdateBusy = (): boolean => useLocalStore(updateBusyStore, (s) => s.busy);
 
 export interface UpdaterDeps {
   bridge: UpdateBridge;
   notice: Pick<NoticeLine, "show" | "showFailure" | "clear">;
-  busy: StoreApi<UpdateBusyState>;
+  busy: LocalStore<UpdateBusyState>;
   log: Pick<Console, "log" | "error">;
 }
 

@@ -4,10 +4,11 @@ import { MemberProfileButton } from "../../../servers/MemberProfileButton";
 import { navigation } from "../../../state/startup/navigation";
 import { sessionLifecycle } from "../../../state/session";
 import { useClientStore } from "../../../state/store";
+import { useChannelRowMarks } from "../../../unread/ChannelMarks";
 
 /** The active server's header, tools and channel list, with the account bar at the bottom. */
 export function ChannelPanel() {
-  return <ServerChannelPanel footer={<AccountBar />} />;
+  return <ServerChannelPanel footer={<AccountBar />} channelMarks={useChannelRowMarks()} />;
 }
 
 /** Who is signed in, with the profile, settings and sign-out buttons. */

@@ -1,9 +1,9 @@
 import { Users } from "lucide-react";
-import { useMainView } from "../../../state/mainView";
+import { useClientStore } from "../../../state/store";
 
 /** The home zone: the user's friends (the full friends and conversations page plugs in here). */
 export function HomeArea() {
-  const friends = useMainView((s) => s.friends);
+  const friends = useClientStore((s) => s.friends);
   return (
     <section className="home-area" aria-labelledby="home-title">
       <header className="chat-header">

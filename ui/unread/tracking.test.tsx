@@ -1,16 +1,17 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { act, render, screen } from "@testing-library/react";
-import type { Channel, Server } from "../../api/records";
-import { clientStore } from "../../state/store";
+import type { Channel, Server } from "../api/records";
+import { clientStore } from "../state/store";
 import {
   forgetUnread,
   markActiveRead,
   markActiveUnread,
+  startUnreadTracking,
   useChannelMarks,
   useServerSummaries,
 } from "./tracking";
 import { ChannelUnreadMark, RailUnreadMark, UNREAD_NAME_CLASS } from "./UnreadMarks";
-import { unreadChannels } from "./unreadList";
+import { pluggedEffects } from "../state/realtime/effects";
 
 const server = (id: string): Server => ({
   id,
@@ -56,7 +57,9 @@ function Rail() {
 }
 
 afterEach(() => {
-  for (const id of [...unreadChannels.ids()]) unreadChannels.remove(id);
+  const s = clientStore.getState();
+  for (const id of [...s.unreadChannelIds]) s.forgetUnread(id);
+  clientStore.setState({ channels: [], channelsByServer: {}, mentionCounts: [] });
 });
 
 describe("unread tracking on screen", () => {
@@ -67,8 +70,8 @@ describe("unread tracking on screen", () => {
       s.setChannels([channel("a", "s1"), channel("b", "s1")]);
       s.setMentionCounts([{ channel_id: "a", count: 2 }]);
       s.setActiveChannelId("a");
-      unreadChannels.add("a");
-      unreadChannels.add("b");
+      s.markUnread("a");
+      s.markUnread("b");
     });
     render(
       <>
@@ -101,5 +104,35 @@ describe("unread tracking on screen", () => {
     });
     expect(screen.getByTestId("rail-s1").textContent).toBe("");
     expect(screen.getByTestId("rail-s1").querySelector("[aria-label='Непрочитано']")).toBeNull();
+  });
+
+  it("marks every server whose channels were loaded, not only the active one", () => {
+    act(() => {
+      const s = clientStore.getState();
+      s.setServers([server("s1"), server("s2")]);
+      s.setActiveServerId("s1");
+      s.setChannels([channel("a", "s1")]);
+      // Loaded in the background after start; s2 is not active.
+      s.recordServerChannels("s2", [channel("x", "s2"), channel("y", "s2")]);
+      s.markUnread("x");
+    });
+    render(<Rail />);
+    expect(screen.getByTestId("rail-s1").textContent).toBe("");
+    expect(
+      screen.getByTestId("rail-s2").querySelector("[aria-label='Непрочитано']"),
+    ).not.toBeNull();
+    act(() => clientStore.getState().setMentionCounts([{ channel_id: "y", count: 3 }]));
+    expect(screen.getByTestId("rail-s2").textContent).toBe("3");
+  });
+});
+
+describe("realtime effects of unread tracking", () => {
+  it("marks another channel unread only while plugged in", () => {
+    const stop = startUnreadTracking();
+    pluggedEffects.markUnread("c9");
+    expect(clientStore.getState().unreadChannelIds).toContain("c9");
+    stop();
+    pluggedEffects.markUnread("c10");
+    expect(clientStore.getState().unreadChannelIds).not.toContain("c10");
   });
 });

@@ -1,4 +1,4 @@
-import type { SettingsStorage } from "./storage";
+import type { SettingsStorage } from "../state/storage";
 
 /** An in-memory storage for tests; `refuseWrites` makes it behave like a full one. */
 export class MemoryStorage implements SettingsStorage {
@@ -19,6 +19,10 @@ export class MemoryStorage implements SettingsStorage {
     if (this.refuseWrites)
       throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
     this.items.set(key, value);
+  }
+
+  keys(): string[] {
+    return [...this.items.keys()];
   }
 
   removeItem(key: string): void {

@@ -1,5 +1,5 @@
 /** The rail's per-server summary of mention counts and unread channels. */
-import type { MentionCount } from "../../api/records";
+import type { MentionCount } from "../api/records";
 
 export interface ServerSummary {
   mentions: number;
@@ -8,9 +8,9 @@ export interface ServerSummary {
 
 /**
  * For every server: the sum of the mention counts and the number of unread channels
- * among the loaded channels of that server. Only the active server's channels are
- * loaded, so every other server sums to zero. Where a channel has several entries in
- * the counts, the last one counts.
+ * among the loaded channels of that server (every server's list is loaded in the
+ * background after start). Where a channel has several entries in the counts, the last
+ * one counts.
  */
 export function serverSummaries(
   servers: readonly { id: string }[],

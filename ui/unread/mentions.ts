@@ -2,8 +2,7 @@
  * Mention counts: the service counts, per channel, the messages that mention the user;
  * the client fetches, shows and (on "mark read") zeroes them locally.
  */
-import type { MentionCount } from "../../api/records";
-import type { UnreadList } from "./unreadList";
+import type { MentionCount } from "../api/records";
 
 /** The count of the first entry for the channel, else 0. */
 export function mentionCountFor(counts: readonly MentionCount[], channelId: string): number {
@@ -44,14 +43,15 @@ export interface ReadMarkDeps {
   activeChannelId(): string | null;
   mentionCounts(): readonly MentionCount[];
   setMentionCounts(counts: MentionCount[]): void;
-  unread: UnreadList;
+  markUnread(channelId: string): void;
+  forgetUnread(channelId: string): void;
 }
 
 /** "Отметить прочитанным": the open channel leaves the unread list and its count reads 0. */
 export function markActiveChannelRead(deps: ReadMarkDeps): void {
   const channelId = deps.activeChannelId();
   if (!channelId) return;
-  deps.unread.remove(channelId);
+  deps.forgetUnread(channelId);
   const counts = deps.mentionCounts();
   if (counts.some((c) => c.channel_id === channelId && c.count !== 0))
     deps.setMentionCounts(zeroMentionCount(counts, channelId));
@@ -59,8 +59,8 @@ export function markActiveChannelRead(deps: ReadMarkDeps): void {
 
 /** "Отметить непрочитанным": the open channel joins the unread list. */
 export function markActiveChannelUnread(
-  deps: Pick<ReadMarkDeps, "activeChannelId" | "unread">,
+  deps: Pick<ReadMarkDeps, "activeChannelId" | "markUnread">,
 ): void {
   const channelId = deps.activeChannelId();
-  if (channelId) deps.unread.add(channelId);
+  if (channelId) deps.markUnread(channelId);
 }

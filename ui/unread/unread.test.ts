@@ -5,17 +5,26 @@ import {
   mentionCountFor,
   refreshMentionCounts,
 } from "./mentions";
-import type { MentionCount } from "../../api/records";
+import type { MentionCount } from "../api/records";
 import { railMark, serverSummaries } from "./summary";
-import { createUnreadList, readUnreadList, UNREAD_KEY } from "./unreadList";
+import { KEYS } from "../state/keys";
+import { MemoryStorage } from "../test/memoryStorage";
+import { createClientStore } from "../state/store";
 
-function memoryStorage(initial?: string) {
-  const data = new Map<string, string>();
-  if (initial !== undefined) data.set(UNREAD_KEY, initial);
+/** The client store's unread list over a storage holding `stored` under its key. */
+function unreadList(stored?: string) {
+  const persistent = new MemoryStorage(
+    stored === undefined ? {} : { [KEYS.unreadChannels]: stored },
+  );
+  const store = createClientStore({ persistent, perWindow: new MemoryStorage() });
+  const s = () => store.getState();
   return {
-    data,
-    getItem: (k: string) => data.get(k) ?? null,
-    setItem: (k: string, v: string) => void data.set(k, v),
+    store,
+    persistent,
+    ids: () => s().unreadChannelIds,
+    has: (id: string) => s().unreadChannelIds.includes(id),
+    markUnread: (id: string) => s().markUnread(id),
+    forgetUnread: (id: string) => s().forgetUnread(id),
   };
 }
 
@@ -27,41 +36,37 @@ describe("unread list", () => {
     ['"c1"', []],
     ['["a", 1, null, "b", "a"]', ["a", "b"]],
   ])("stored %j loads as %j", (stored, expected) => {
-    expect(readUnreadList(memoryStorage(stored))).toEqual(expected);
+    expect(unreadList(stored).ids()).toEqual(expected);
   });
 
   it("writes the whole list back after each change and survives a restart", () => {
-    const storage = memoryStorage();
-    const list = createUnreadList(storage);
-    list.add("c1");
-    list.add("c2");
-    list.add("c1");
-    expect(storage.data.get(UNREAD_KEY)).toBe('["c1","c2"]');
-    list.remove("c1");
-    expect(createUnreadList(storage).ids()).toEqual(["c2"]);
+    const list = unreadList();
+    list.markUnread("c1");
+    list.markUnread("c2");
+    list.markUnread("c1");
+    expect(list.persistent.getItem(KEYS.unreadChannels)).toBe('["c1","c2"]');
+    list.forgetUnread("c1");
+    const next = createClientStore({ persistent: list.persistent, perWindow: new MemoryStorage() });
+    expect(next.getState().unreadChannelIds).toEqual(["c2"]);
   });
 
   it("keeps working for the run when storage refuses writes", () => {
-    const list = createUnreadList({
-      getItem: () => null,
-      setItem: () => {
-        throw new DOMException("full", "QuotaExceededError");
-      },
-    });
-    list.add("c1");
+    const list = unreadList();
+    list.persistent.refuseWrites = true;
+    list.markUnread("c1");
     expect(list.has("c1")).toBe(true);
   });
 
   it("tells subscribers only about real changes", () => {
-    const list = createUnreadList(memoryStorage());
+    const list = unreadList();
     let calls = 0;
-    const stop = list.subscribe(() => (calls += 1));
-    list.add("c1");
-    list.add("c1");
-    list.remove("zz");
-    list.remove("c1");
+    const stop = list.store.subscribe(() => (calls += 1));
+    list.markUnread("c1");
+    list.markUnread("c1");
+    list.forgetUnread("zz");
+    list.forgetUnread("c1");
     stop();
-    list.add("c2");
+    list.markUnread("c2");
     expect(calls).toBe(2);
   });
 });
@@ -79,13 +84,14 @@ describe("mention counts", () => {
   });
 
   it("mark read clears the unread state and the count at once; a later fetch may bring it back", async () => {
-    const unread = createUnreadList(memoryStorage('["c1","c2"]'));
+    const unread = unreadList('["c1","c2"]');
     let current: MentionCount[] = [{ channel_id: "c1", count: 2 }];
     const deps = {
       activeChannelId: () => "c1",
       mentionCounts: () => current,
       setMentionCounts: (next: MentionCount[]) => (current = next),
-      unread,
+      markUnread: unread.markUnread,
+      forgetUnread: unread.forgetUnread,
     };
     markActiveChannelRead(deps);
     expect(unread.ids()).toEqual(["c2"]);
@@ -104,14 +110,15 @@ describe("mention counts", () => {
   });
 
   it("without an open channel, marking does nothing", () => {
-    const unread = createUnreadList(memoryStorage('["c1"]'));
+    const unread = unreadList('["c1"]');
     const deps = {
       activeChannelId: () => null,
       mentionCounts: () => [],
       setMentionCounts: () => {
         throw new Error("must not be called");
       },
-      unread,
+      markUnread: unread.markUnread,
+      forgetUnread: unread.forgetUnread,
     };
     markActiveChannelRead(deps);
     markActiveChannelUnread(deps);
