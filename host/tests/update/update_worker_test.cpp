@@ -32,7 +32,7 @@ public:
 
 class NoInstall final : public ports::Installer {
 public:
-    Status install(std::span<const std::uint8_t>, const std::string&) override { return Error{"not here"}; }
+    Status install(const std::filesystem::path&, const std::string&) override { return Error{"not here"}; }
 };
 
 class UpdateWorkerTest : public ::testing::Test {

@@ -1,8 +1,7 @@
 #pragma once
 // Puts a verified release in place; one implementation per platform and release kind.
 
-#include <cstdint>
-#include <span>
+#include <filesystem>
 #include <string>
 
 #include "core/result.h"
@@ -14,9 +13,11 @@ class Installer {
 public:
     virtual ~Installer() = default;
 
-    /// Installs `file` (the verified download of `version`). A failure must leave the
-    /// running installation as it was. May end the process instead of returning.
-    virtual core::Status install(std::span<const std::uint8_t> file, const std::string& version) = 0;
+    /// Installs `file`, the verified download of `version`, kept in a folder private to
+    /// this update that is removed once install() returns (the installer may move the file
+    /// within it). A failure must leave the running installation as it was. May end the
+    /// process instead of returning.
+    virtual core::Status install(const std::filesystem::path& file, const std::string& version) = 0;
 };
 
 }  // namespace zelvo::ports

@@ -3,6 +3,7 @@
 // progress events, verifies its minisign signature and hands it to the installer.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,6 +20,13 @@
 
 namespace zelvo::core::update {
 
+/// Largest manifest read: a real one is a few hundred bytes.
+inline constexpr std::size_t kMaxManifestBytes = 256 * 1024;
+/// Largest installer downloaded by default.
+inline constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t{1} << 30;
+/// Checks whose release is kept for a later download; older ones are forgotten.
+inline constexpr std::size_t kMaxPendingUpdates = 4;
+
 /// Build-time update settings plus what the back-end knows about the running copy.
 struct UpdateSettings {
     /// HTTPS address of the manifest.
@@ -29,6 +37,11 @@ struct UpdateSettings {
     std::string current_version;
     /// Manifest platform keys, most specific first (see platform_keys()).
     std::vector<std::string> platform_keys;
+    /// Where each download gets a private folder of its own; empty for the system's
+    /// temporary folder.
+    std::filesystem::path download_folder = {};
+    /// Largest installer accepted, announced or received.
+    std::uint64_t max_download_bytes = kMaxDownloadBytes;
 };
 
 /// Optional extras of one check; the interface passes none.
@@ -62,9 +75,14 @@ public:
     /// Asks the endpoint for a newer release; nullopt when the running copy is current.
     Result<std::optional<UpdateDescriptor>> check(const CheckOptions& options = {});
 
-    /// Downloads the release found by the check that answered `rid`, reports its progress
-    /// to `events`, verifies it and installs it. Nothing is installed when any step fails.
+    /// Downloads the release found by the check that answered `rid` into a private
+    /// temporary folder, reports its progress to `events`, verifies it and installs it.
+    /// Nothing is installed when any step fails. Either way `rid` is used up: another
+    /// try starts with another check.
     Status download_and_install(std::uint64_t rid, const DownloadEventSink& events);
+
+    /// How many checks' releases wait for a download.
+    std::size_t pending_count();
 
 private:
     struct Pending {
@@ -72,7 +90,8 @@ private:
         PlatformEntry entry;
     };
 
-    Result<std::vector<std::uint8_t>> download(const PlatformEntry& entry, const DownloadEventSink& events);
+    Status download(const PlatformEntry& entry, const DownloadEventSink& events,
+                    const std::filesystem::path& file);
 
     UpdateSettings settings_;
     ports::HttpClient& http_;

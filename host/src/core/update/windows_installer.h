@@ -1,6 +1,7 @@
 #pragma once
-// The Windows install flow: the verified installer goes to a temporary file, starts in
-// passive mode with a request to start the client again, and the running client exits.
+// The Windows install flow: the verified installer, already in a private temporary
+// folder, takes its fixed name there, starts in passive mode with a request to start the
+// client again, and the running client exits.
 
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ enum class WindowsInstallerKind { nsis, msi };
 /// The manifest key suffix of a kind: "nsis" or "msi".
 std::string_view to_string(WindowsInstallerKind kind);
 
-/// One program start: the executable and its arguments.
+/// One program start: the executable and its arguments, in UTF-8.
 struct LaunchCommand {
     std::string program;
     std::vector<std::string> arguments;
@@ -32,7 +33,7 @@ class WindowsInstaller final : public ports::Installer {
 public:
     WindowsInstaller(WindowsInstallerKind kind, ports::WindowsInstallPlatform& platform)
         : kind_(kind), platform_(platform) {}
-    Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    Status install(const std::filesystem::path& file, const std::string& version) override;
 
 private:
     WindowsInstallerKind kind_;
