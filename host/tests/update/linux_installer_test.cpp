@@ -20,6 +20,15 @@ std::vector<std::string> entries(const fs::path& dir) {
     return names;
 }
 
+/// A verified download as the updater hands it over: a file in a folder of its own.
+struct Download {
+    TempDir dir;
+    fs::path file;
+    explicit Download(const std::string& content) : file(dir.path() / "zelvo-client-update") {
+        write_file(file, content);
+    }
+};
+
 TEST(AppImageInstaller, ReplacesTheFileInOneStepKeepingItsMode) {
     TempDir dir;
     auto target = dir.path() / "Zelvo.AppImage";
@@ -29,7 +38,8 @@ TEST(AppImageInstaller, ReplacesTheFileInOneStepKeepingItsMode) {
     fs::create_symlink(target, dir.path() / "zelvo");
 
     AppImageInstaller installer((dir.path() / "zelvo").string());
-    auto result = installer.install(bytes_of("new client"), "0.3.0");
+    Download download("new client");
+    auto result = installer.install(download.file, "0.3.0");
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(read_file(target), "new client");
     EXPECT_TRUE(fs::is_symlink(dir.path() / "zelvo"));
@@ -42,33 +52,34 @@ TEST(AppImageInstaller, ReplacesTheFileInOneStepKeepingItsMode) {
 TEST(AppImageInstaller, MissingTargetFailsAndLeavesNothing) {
     TempDir dir;
     AppImageInstaller installer((dir.path() / "gone.AppImage").string());
-    auto result = installer.install(bytes_of("new"), "0.3.0");
+    Download download("new");
+    auto result = installer.install(download.file, "0.3.0");
     ASSERT_FALSE(result);
     EXPECT_TRUE(entries(dir.path()).empty());
 }
 
-TEST(PackageInstaller, HandsTheStagedPackageToTheCommandThenRemovesIt) {
+TEST(PackageInstaller, HandsTheDownloadedPackageToTheCommand) {
     TempDir dir;
     auto copy = dir.path() / "received.deb";
     auto seen = dir.path() / "path.txt";
     // The command copies the package it was given and notes its path.
     PackageInstaller installer(
         {"/bin/sh", "-c", "cp -- \"$1\" \"$0\" && printf %s \"$1\" > \"$0.path\"", copy.string()});
-    auto result = installer.install(bytes_of("package bytes"), "0.3.0");
+    Download download("package bytes");
+    auto result = installer.install(download.file, "0.3.0");
     ASSERT_TRUE(result) << result.error();
     EXPECT_EQ(read_file(copy), "package bytes");
-    auto staged = read_file(copy.string() + ".path");
-    EXPECT_FALSE(staged.empty());
-    EXPECT_FALSE(fs::exists(fs::path(staged).parent_path())) << "staging folder left behind";
+    EXPECT_EQ(read_file(copy.string() + ".path"), download.file.string());
 }
 
 TEST(PackageInstaller, FailingOrMissingCommandIsAnError) {
     PackageInstaller failing({"/bin/false"});
-    auto r1 = failing.install(bytes_of("x"), "0.3.0");
+    Download download("x");
+    auto r1 = failing.install(download.file, "0.3.0");
     ASSERT_FALSE(r1);
     EXPECT_EQ(r1.error(), "the package installer failed with status 1");
     PackageInstaller missing({"/nonexistent/package-tool"});
-    EXPECT_FALSE(missing.install(bytes_of("x"), "0.3.0"));
+    EXPECT_FALSE(missing.install(download.file, "0.3.0"));
 }
 
 TEST(RunningInstall, AppImageVariableNamesTheFile) {

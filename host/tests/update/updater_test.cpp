@@ -14,11 +14,15 @@ using json = nlohmann::ordered_json;
 constexpr const char* kEndpoint = "https://updates.test/latest.json";
 constexpr const char* kFileUrl = "https://updates.test/zelvo-client-0.3.0.AppImage";
 
-class RecordingInstaller final : public Installer {
+class RecordingInstaller final : public ports::Installer {
 public:
     std::vector<std::vector<std::uint8_t>> installed;
-    Status install(std::span<const std::uint8_t> file, const std::string&) override {
-        installed.emplace_back(file.begin(), file.end());
+    std::vector<std::filesystem::path> files;
+    std::vector<std::filesystem::perms> folder_perms;
+    Status install(const std::filesystem::path& file, const std::string&) override {
+        installed.push_back(bytes_of(read_file(file)));
+        files.push_back(file);
+        folder_perms.push_back(std::filesystem::status(file.parent_path()).permissions());
         return ok_status();
     }
 };
@@ -37,11 +41,15 @@ protected:
         delete dir_;
     }
 
-    Updater make(const std::string& endpoint = kEndpoint) {
-        return Updater(UpdateSettings{endpoint, key_->public_key_setting(), "0.2.14",
-                                      platform_keys("linux-x86_64", "appimage")},
-                       http_, installer_);
+    Updater make(const std::string& endpoint = kEndpoint, std::uint64_t max_download = kMaxDownloadBytes) {
+        return Updater(
+            UpdateSettings{endpoint, key_->public_key_setting(), "0.2.14",
+                           platform_keys("linux-x86_64", "appimage"), downloads_.path(), max_download},
+            http_, installer_);
     }
+
+    /// Nothing of any download is left behind.
+    void expect_no_download_left() { EXPECT_TRUE(std::filesystem::is_empty(downloads_.path())); }
 
     void serve_manifest(const std::string& version, const std::string& signature) {
         json manifest{
@@ -63,6 +71,7 @@ protected:
 
     FakeHttp http_;
     RecordingInstaller installer_;
+    TempDir downloads_;
     static TempDir* dir_;
     static MinisignKey* key_;
     static std::string* signature_;
@@ -219,6 +228,103 @@ TEST_F(UpdaterTest, WithoutAPublicKeyNothingIsDownloaded) {
     EXPECT_EQ(done.error(), "this build has no update public key; updates cannot be verified");
     EXPECT_EQ(http_.requests.size(), 1u);
     EXPECT_TRUE(installer_.installed.empty());
+}
+
+TEST_F(UpdaterTest, DownloadsGoToAPrivateFolderThatIsRemovedAfterwards) {
+    serve_manifest("0.3.0", *signature_);
+    http_.answers[kFileUrl] = FakeAnswer{200, release(), 4096};
+    auto updater = make();
+    std::vector<json> events;
+    ASSERT_TRUE(check_and_install(updater, events));
+    ASSERT_EQ(installer_.files.size(), 1u);
+    EXPECT_EQ(installer_.files[0].parent_path().parent_path(), downloads_.path());
+    EXPECT_EQ(installer_.folder_perms[0] & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+    expect_no_download_left();
+
+    // A failed verification leaves nothing either.
+    serve_manifest("0.3.0", "bm90IGEgc2lnbmF0dXJl");
+    ASSERT_FALSE(check_and_install(updater, events));
+    expect_no_download_left();
+}
+
+TEST_F(UpdaterTest, ManifestIsReadOnlyUpToItsLimit) {
+    json manifest{{"version", "0.3.0"},
+                  {"notes", std::string(kMaxManifestBytes, 'x')},
+                  {"url", kFileUrl},
+                  {"signature", *signature_}};
+    struct Case {
+        const char* name;
+        FakeAnswer answer;
+    } cases[] = {
+        {"announced beyond the limit", FakeAnswer{200, "{}", 1000, true, false, std::uint64_t{1} << 62}},
+        {"announced absurdly", FakeAnswer{200, "{}", 1000, true, false, ~std::uint64_t{0}}},
+        {"unannounced and too long", FakeAnswer{200, manifest.dump(), 4096, false}},
+    };
+    for (const auto& c : cases) {
+        http_.answers[kEndpoint] = c.answer;
+        http_.delivered.clear();
+        auto updater = make();
+        auto found = updater.check();
+        ASSERT_FALSE(found) << c.name;
+        EXPECT_EQ(found.error(), kInvalidReleaseJson) << c.name;
+        EXPECT_LE(http_.delivered[kEndpoint], kMaxManifestBytes + 4096)
+            << c.name << ": read on past the limit";
+        EXPECT_EQ(updater.pending_count(), 0u);
+    }
+}
+
+TEST_F(UpdaterTest, InstallerIsDownloadedOnlyUpToItsLimit) {
+    const std::string limit_text = "the update is larger than the limit of 10000 bytes";
+    struct Case {
+        const char* name;
+        FakeAnswer file;
+        bool started;
+    } cases[] = {
+        // An absurd length must neither reserve memory nor start a download.
+        {"announced absurdly", FakeAnswer{200, release(), 4096, true, false, ~std::uint64_t{0}}, false},
+        {"announced beyond the limit", FakeAnswer{200, release(), 4096, true}, false},
+        {"unannounced and too long", FakeAnswer{200, release(), 4096, false}, true},
+    };
+    for (const auto& c : cases) {
+        serve_manifest("0.3.0", *signature_);
+        http_.answers[kFileUrl] = c.file;
+        http_.delivered.clear();
+        auto updater = make(kEndpoint, 10'000);
+        std::vector<json> events;
+        auto done = check_and_install(updater, events);
+        ASSERT_FALSE(done) << c.name;
+        EXPECT_EQ(done.error(), limit_text) << c.name;
+        EXPECT_EQ(!events.empty(), c.started) << c.name;
+        if (!events.empty()) {
+            EXPECT_NE(events.back()["event"], "Finished") << c.name;
+        }
+        EXPECT_LE(http_.delivered[kFileUrl], 12'288u) << c.name << ": the transfer went on past the limit";
+        EXPECT_TRUE(installer_.installed.empty()) << c.name;
+        expect_no_download_left();
+    }
+}
+
+TEST_F(UpdaterTest, PendingUpdatesAreUsedUpAndBounded) {
+    serve_manifest("0.3.0", *signature_);
+    http_.answers[kFileUrl] = FakeAnswer{404, "missing"};
+    auto updater = make();
+    auto found = updater.check();
+    ASSERT_TRUE(found && found.value());
+    const auto rid = found.value()->rid;
+    EXPECT_EQ(updater.pending_count(), 1u);
+    auto failed = updater.download_and_install(rid, [](const json&) {});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(updater.pending_count(), 0u) << "a failed download keeps its entry";
+    auto again = updater.download_and_install(rid, [](const json&) {});
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "no pending update with id " + std::to_string(rid));
+
+    // Checks that are never followed by a download do not pile up; the latest stays usable.
+    std::uint64_t last = 0;
+    for (int i = 0; i < 50; ++i) last = updater.check().value()->rid;
+    EXPECT_EQ(updater.pending_count(), kMaxPendingUpdates);
+    http_.answers[kFileUrl] = FakeAnswer{200, release()};
+    EXPECT_TRUE(updater.download_and_install(last, [](const json&) {}));
 }
 
 }  // namespace

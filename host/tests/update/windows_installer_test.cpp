@@ -2,21 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "update/minisign_fixture.h"
+
 namespace zelvo::core::update {
 namespace {
 
 /// Records every platform call in order.
-class FakeWindows final : public WindowsInstallPlatform {
+class FakeWindows final : public ports::WindowsInstallPlatform {
 public:
     std::vector<std::string> calls;
-    std::string written;
     bool launch_fails = false;
-
-    Result<std::string> write_temp_file(std::string_view name, std::span<const std::uint8_t> data) override {
-        written.assign(data.begin(), data.end());
-        calls.push_back("write " + std::string(name));
-        return "C:\\Temp\\" + std::string(name);
-    }
     Status launch(const std::string& program, const std::vector<std::string>& arguments) override {
         std::string call = "launch " + program;
         for (const auto& a : arguments) call += " " + a;
@@ -27,36 +22,52 @@ public:
     void exit_process(int code) override { calls.push_back("exit " + std::to_string(code)); }
 };
 
-TEST(WindowsInstaller, SavesStartsPassivelyAndExits) {
-    const std::uint8_t data[] = {'M', 'Z', 1, 2};
+TEST(WindowsInstaller, NamesStartsPassivelyAndExits) {
     struct Case {
         WindowsInstallerKind kind;
+        const char* name;
         std::vector<std::string> calls;
     } cases[] = {
-        {WindowsInstallerKind::nsis,
-         {"write zelvo-client-update-setup.exe", "launch C:\\Temp\\zelvo-client-update-setup.exe /P /R",
-          "exit 0"}},
+        {WindowsInstallerKind::nsis, "zelvo-client-update-setup.exe", {"launch $ /P /R", "exit 0"}},
         {WindowsInstallerKind::msi,
-         {"write zelvo-client-update.msi",
-          "launch msiexec.exe /i C:\\Temp\\zelvo-client-update.msi /passive AUTOLAUNCHAPP=True", "exit 0"}},
+         "zelvo-client-update.msi",
+         {"launch msiexec.exe /i $ /passive AUTOLAUNCHAPP=True", "exit 0"}},
     };
     for (const auto& c : cases) {
+        test::TempDir dir;
+        test::write_file(dir.path() / "zelvo-client-update", std::string("MZ\1\2", 4));
+        const auto installer_path = (dir.path() / c.name).string();
         FakeWindows platform;
         WindowsInstaller installer(c.kind, platform);
-        EXPECT_TRUE(installer.install(data, "0.3.0"));
-        EXPECT_EQ(platform.calls, c.calls);
-        EXPECT_EQ(platform.written, std::string("MZ\1\2", 4));
+        EXPECT_TRUE(installer.install(dir.path() / "zelvo-client-update", "0.3.0"));
+        // The download takes the fixed name beside it; that path is what gets started.
+        EXPECT_EQ(test::read_file(installer_path), std::string("MZ\1\2", 4));
+        auto expected = c.calls;
+        expected[0].replace(expected[0].find('$'), 1, installer_path);
+        EXPECT_EQ(platform.calls, expected);
     }
 }
 
 TEST(WindowsInstaller, FailedStartKeepsTheClientRunning) {
+    test::TempDir dir;
+    test::write_file(dir.path() / "zelvo-client-update", "MZ");
     FakeWindows platform;
     platform.launch_fails = true;
     WindowsInstaller installer(WindowsInstallerKind::nsis, platform);
-    auto result = installer.install({}, "0.3.0");
+    auto result = installer.install(dir.path() / "zelvo-client-update", "0.3.0");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "the installer could not be started: access denied");
     EXPECT_EQ(platform.calls.back().rfind("launch", 0), 0u);  // no exit
+}
+
+TEST(WindowsInstaller, MissingDownloadIsNotStarted) {
+    test::TempDir dir;
+    FakeWindows platform;
+    WindowsInstaller installer(WindowsInstallerKind::msi, platform);
+    auto result = installer.install(dir.path() / "zelvo-client-update", "0.3.0");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().rfind("the installer could not be saved: ", 0), 0u) << result.error();
+    EXPECT_TRUE(platform.calls.empty());
 }
 
 }  // namespace

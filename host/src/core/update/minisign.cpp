@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <vector>
 
@@ -92,17 +93,12 @@ Result<MinisignSignature> parse_signature(std::string_view base64_file) {
     return sig;
 }
 
-Status verify(const MinisignPublicKey& key, const MinisignSignature& sig,
-              std::span<const std::uint8_t> data) {
-    if (!init_sodium()) return Error{"the signature library could not start"};
-    if (sig.key_id != key.key_id) return Error{"the update was signed with another key"};
+namespace {
 
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    std::span<const std::uint8_t> message = data;
-    if (sig.prehashed) {
-        crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-        message = digest;
-    }
+/// Checks the file's signature over `message` (the file, or its digest when pre-hashed)
+/// and the trusted comment's global signature.
+Status verify_message(const MinisignPublicKey& key, const MinisignSignature& sig,
+                      std::span<const std::uint8_t> message) {
     if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(), key.key.data()) !=
         0)
         return Error{"the update's signature does not match the downloaded file"};
@@ -114,6 +110,48 @@ Status verify(const MinisignPublicKey& key, const MinisignSignature& sig,
                                     key.key.data()) != 0)
         return Error{"the update's trusted comment does not match its signature"};
     return ok_status();
+}
+
+Status check_start(const MinisignPublicKey& key, const MinisignSignature& sig) {
+    if (!init_sodium()) return Error{"the signature library could not start"};
+    if (sig.key_id != key.key_id) return Error{"the update was signed with another key"};
+    return ok_status();
+}
+
+}  // namespace
+
+Status verify(const MinisignPublicKey& key, const MinisignSignature& sig,
+              std::span<const std::uint8_t> data) {
+    if (auto started = check_start(key, sig); !started) return started;
+    if (!sig.prehashed) return verify_message(key, sig, data);
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+    return verify_message(key, sig, digest);
+}
+
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& sig,
+                   const std::filesystem::path& file) {
+    if (auto started = check_start(key, sig); !started) return started;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Error{"the downloaded update could not be read"};
+    std::vector<std::uint8_t> whole;
+    crypto_generichash_state state;
+    if (sig.prehashed) crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<char> piece(64 * 1024);
+    while (in) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(piece.data());
+        const auto count = static_cast<std::size_t>(in.gcount());
+        if (sig.prehashed)
+            crypto_generichash_update(&state, bytes, count);
+        else
+            whole.insert(whole.end(), bytes, bytes + count);
+    }
+    if (in.bad()) return Error{"the downloaded update could not be read"};
+    if (!sig.prehashed) return verify_message(key, sig, whole);
+    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash_final(&state, digest.data(), digest.size());
+    return verify_message(key, sig, digest);
 }
 
 }  // namespace zelvo::core::update

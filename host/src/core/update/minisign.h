@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,5 +39,11 @@ Result<MinisignSignature> parse_signature(std::string_view base64_file);
 /// Checks the key id, the file's signature and the trusted comment's global signature.
 Status verify(const MinisignPublicKey& key, const MinisignSignature& signature,
               std::span<const std::uint8_t> data);
+
+/// The same for the contents of `file`. A pre-hashed signature is checked while reading
+/// the file piece by piece; a plain one needs the whole file in memory, so the caller
+/// bounds the file's size.
+Status verify_file(const MinisignPublicKey& key, const MinisignSignature& signature,
+                   const std::filesystem::path& file);
 
 }  // namespace zelvo::core::update

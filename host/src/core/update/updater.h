@@ -3,6 +3,7 @@
 // progress events, verifies its minisign signature and hands it to the installer.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -11,13 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/http_client.h"
+#include "core/ports/installer.h"
 #include "core/result.h"
-#include "core/update/http_client.h"
-#include "core/update/installer.h"
 #include "core/update/manifest.h"
 #include "core/update/status.h"
 
 namespace zelvo::core::update {
+
+/// Largest manifest read: a real one is a few hundred bytes.
+inline constexpr std::size_t kMaxManifestBytes = 256 * 1024;
+/// Largest installer downloaded by default.
+inline constexpr std::uint64_t kMaxDownloadBytes = std::uint64_t{1} << 30;
+/// Checks whose release is kept for a later download; older ones are forgotten.
+inline constexpr std::size_t kMaxPendingUpdates = 4;
 
 /// Build-time update settings plus what the back-end knows about the running copy.
 struct UpdateSettings {
@@ -29,11 +37,16 @@ struct UpdateSettings {
     std::string current_version;
     /// Manifest platform keys, most specific first (see platform_keys()).
     std::vector<std::string> platform_keys;
+    /// Where each download gets a private folder of its own; empty for the system's
+    /// temporary folder.
+    std::filesystem::path download_folder = {};
+    /// Largest installer accepted, announced or received.
+    std::uint64_t max_download_bytes = kMaxDownloadBytes;
 };
 
 /// Optional extras of one check; the interface passes none.
 struct CheckOptions {
-    Headers headers;
+    ports::Headers headers;
     std::chrono::milliseconds timeout{0};
 };
 
@@ -57,14 +70,19 @@ using DownloadEventSink = std::function<void(const nlohmann::ordered_json&)>;
 /// Thread-safe: checks and downloads may run on different workers at once.
 class Updater {
 public:
-    Updater(UpdateSettings settings, HttpClient& http, Installer& installer);
+    Updater(UpdateSettings settings, ports::HttpClient& http, ports::Installer& installer);
 
     /// Asks the endpoint for a newer release; nullopt when the running copy is current.
     Result<std::optional<UpdateDescriptor>> check(const CheckOptions& options = {});
 
-    /// Downloads the release found by the check that answered `rid`, reports its progress
-    /// to `events`, verifies it and installs it. Nothing is installed when any step fails.
+    /// Downloads the release found by the check that answered `rid` into a private
+    /// temporary folder, reports its progress to `events`, verifies it and installs it.
+    /// Nothing is installed when any step fails. Either way `rid` is used up: another
+    /// try starts with another check.
     Status download_and_install(std::uint64_t rid, const DownloadEventSink& events);
+
+    /// How many checks' releases wait for a download.
+    std::size_t pending_count();
 
 private:
     struct Pending {
@@ -72,11 +90,12 @@ private:
         PlatformEntry entry;
     };
 
-    Result<std::vector<std::uint8_t>> download(const PlatformEntry& entry, const DownloadEventSink& events);
+    Status download(const PlatformEntry& entry, const DownloadEventSink& events,
+                    const std::filesystem::path& file);
 
     UpdateSettings settings_;
-    HttpClient& http_;
-    Installer& installer_;
+    ports::HttpClient& http_;
+    ports::Installer& installer_;
     std::mutex mutex_;
     std::uint64_t next_rid_ = 1;
     std::map<std::uint64_t, Pending> pending_;

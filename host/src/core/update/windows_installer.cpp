@@ -12,13 +12,17 @@ LaunchCommand passive_launch_command(WindowsInstallerKind kind, const std::strin
     return {path, {"/P", "/R"}};
 }
 
-Status WindowsInstaller::install(std::span<const std::uint8_t> file, const std::string& /*version*/) {
-    // A fixed name: nothing from the manifest reaches the file system path.
+Status WindowsInstaller::install(const std::filesystem::path& file, const std::string& /*version*/) {
+    // A fixed name: nothing from the manifest reaches the file system path. The system
+    // starts an installer by its extension.
     std::string_view name =
         kind_ == WindowsInstallerKind::msi ? "zelvo-client-update.msi" : "zelvo-client-update-setup.exe";
-    auto path = platform_.write_temp_file(name, file);
-    if (!path) return Error{"the installer could not be saved: " + path.error()};
-    auto command = passive_launch_command(kind_, path.value());
+    const std::filesystem::path installer = file.parent_path() / name;
+    std::error_code ec;
+    std::filesystem::rename(file, installer, ec);
+    if (ec) return Error{"the installer could not be saved: " + ec.message()};
+    const std::u8string utf8 = installer.u8string();
+    auto command = passive_launch_command(kind_, std::string(utf8.begin(), utf8.end()));
     if (auto started = platform_.launch(command.program, command.arguments); !started)
         return Error{"the installer could not be started: " + started.error()};
     platform_.exit_process(0);

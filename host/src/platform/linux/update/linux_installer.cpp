@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <span>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -17,8 +19,8 @@ extern char** environ;
 namespace zelvo::linux_host::update {
 
 using core::Error;
-using core::update::ok_status;
-using core::update::Status;
+using core::ok_status;
+using core::Status;
 
 namespace {
 
@@ -52,9 +54,19 @@ bool write_all(int fd, std::span<const std::uint8_t> data) {
     return true;
 }
 
-/// Writes the whole file through a fresh descriptor and flushes it to disk.
-Status write_and_sync(int fd, std::span<const std::uint8_t> data, mode_t mode) {
-    if (!write_all(fd, data)) return Error{"the update could not be written: " + errno_text()};
+/// Copies the whole of `from` through a fresh descriptor and flushes it to disk.
+Status copy_and_sync(const std::filesystem::path& from, int fd, mode_t mode) {
+    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) return Error{"the downloaded update could not be read: " + errno_text()};
+    std::vector<std::uint8_t> piece(64 * 1024);
+    for (;;) {
+        ssize_t n = ::read(in.get(), piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error{"the downloaded update could not be read: " + errno_text()};
+        if (n == 0) break;
+        if (!write_all(fd, {piece.data(), static_cast<std::size_t>(n)}))
+            return Error{"the update could not be written: " + errno_text()};
+    }
     if (::fchmod(fd, mode) != 0) return Error{"the update could not be made executable: " + errno_text()};
     if (::fsync(fd) != 0) return Error{"the update could not be flushed to disk: " + errno_text()};
     return ok_status();
@@ -73,7 +85,7 @@ std::optional<RunningInstall> detect_running_install() {
     return std::nullopt;
 }
 
-Status AppImageInstaller::install(std::span<const std::uint8_t> file, const std::string& /*version*/) {
+Status AppImageInstaller::install(const std::filesystem::path& file, const std::string& /*version*/) {
     // Replace the real file, not a symbolic link that points at it.
     char resolved[PATH_MAX];
     if (!::realpath(target_.c_str(), resolved))
@@ -89,7 +101,7 @@ Status AppImageInstaller::install(std::span<const std::uint8_t> file, const std:
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return Error{"the update could not be written next to the client: " + errno_text()};
 
-    auto written = write_and_sync(fd.get(), file, (old.st_mode & 07777) | S_IXUSR);
+    auto written = copy_and_sync(file, fd.get(), (old.st_mode & 07777) | S_IXUSR);
     if (written && fd.close() != 0) written = Error{"the update could not be written: " + errno_text()};
     if (written && ::rename(temp.c_str(), resolved) != 0)
         written = Error{"the update could not replace the client: " + errno_text()};
@@ -103,44 +115,27 @@ Status AppImageInstaller::install(std::span<const std::uint8_t> file, const std:
     return ok_status();
 }
 
-Status PackageInstaller::install(std::span<const std::uint8_t> file, const std::string& /*version*/) {
+Status PackageInstaller::install(const std::filesystem::path& file, const std::string& /*version*/) {
     if (command_.empty()) return Error{"no package installer is configured"};
-    std::filesystem::path base = std::filesystem::temp_directory_path();
-    std::string folder = (base / "zelvo-update-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) return Error{"the update could not be saved: " + errno_text()};
-    std::string package = folder + "/zelvo-client.deb";
-
-    Status result = ok_status();
-    {
-        Fd fd(::open(package.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (fd.get() < 0) result = Error{"the update could not be saved: " + errno_text()};
-        if (result) result = write_and_sync(fd.get(), file, 0600);
+    std::vector<std::string> args = command_;
+    args.push_back(file.string());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    if (rc != 0)
+        return Error{"the package installer could not be started: " + std::string(std::strerror(rc))};
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (result) {
-        std::vector<std::string> args = command_;
-        args.push_back(package);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        int rc = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-        if (rc != 0) {
-            result = Error{"the package installer could not be started: " + std::string(std::strerror(rc))};
-        } else {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                result = Error{"the package installer failed with status " +
-                               std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)};
-        }
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    return result;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Error{"the package installer failed with status " +
+                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1)};
+    return ok_status();
 }
 
-Status UnsupportedInstaller::install(std::span<const std::uint8_t> /*file*/, const std::string& /*version*/) {
+Status UnsupportedInstaller::install(const std::filesystem::path& /*file*/, const std::string& /*version*/) {
     return Error{"this copy of the client was not installed from a release and cannot be updated in place"};
 }
 

@@ -4,15 +4,16 @@
 //    next to it under a hidden temporary name, flushed to disk, given the old file's mode
 //    and renamed over it in one step, so the path always holds either the old or the new
 //    client; the running process keeps its own copy open until it restarts.
-//  - deb: the verified package goes to a private temporary folder and is handed to the
-//    system package manager, which replaces the installed files under its own locking.
+//  - deb: the verified package, in the updater's private temporary folder, is handed to
+//    the system package manager, which replaces the installed files under its own locking.
 // Both run only after signature verification; on any failure the old client stays.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/update/installer.h"
+#include "core/ports/installer.h"
 
 namespace zelvo::linux_host::update {
 
@@ -34,10 +35,10 @@ struct RunningInstall {
 std::optional<RunningInstall> detect_running_install();
 
 /// Replaces one executable file atomically.
-class AppImageInstaller final : public core::update::Installer {
+class AppImageInstaller final : public ports::Installer {
 public:
     explicit AppImageInstaller(std::string target) : target_(std::move(target)) {}
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(const std::filesystem::path& file, const std::string& version) override;
 
 private:
     std::string target_;
@@ -45,20 +46,20 @@ private:
 
 /// Hands a package file to a package-manager command; the file's path is appended as the
 /// last argument. The default asks for administrator rights through polkit.
-class PackageInstaller final : public core::update::Installer {
+class PackageInstaller final : public ports::Installer {
 public:
     explicit PackageInstaller(std::vector<std::string> command = {"pkexec", "dpkg", "-i"})
         : command_(std::move(command)) {}
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(const std::filesystem::path& file, const std::string& version) override;
 
 private:
     std::vector<std::string> command_;
 };
 
 /// Reports that this copy cannot be replaced (run from a build folder).
-class UnsupportedInstaller final : public core::update::Installer {
+class UnsupportedInstaller final : public ports::Installer {
 public:
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(const std::filesystem::path& file, const std::string& version) override;
 };
 
 }  // namespace zelvo::linux_host::update

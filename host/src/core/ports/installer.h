@@ -1,0 +1,23 @@
+#pragma once
+// Puts a verified release in place; one implementation per platform and release kind.
+
+#include <filesystem>
+#include <string>
+
+#include "core/result.h"
+
+namespace zelvo::ports {
+
+/// Installs release files that have already passed signature verification.
+class Installer {
+public:
+    virtual ~Installer() = default;
+
+    /// Installs `file`, the verified download of `version`, kept in a folder private to
+    /// this update that is removed once install() returns (the installer may move the file
+    /// within it). A failure must leave the running installation as it was. May end the
+    /// process instead of returning.
+    virtual core::Status install(const std::filesystem::path& file, const std::string& version) = 0;
+};
+
+}  // namespace zelvo::ports
