@@ -1,7 +1,8 @@
 // Realtime soak against the real zelvo-server with a data folder.
 //
 //   1. Steady load: SOAK_SOCKETS WebSocket clients (default 1,000) and SOAK_POSTERS
-//      accounts posting (default 200) for SOAK_SECONDS (default 60). Every member socket
+//      clients posting (default 200) for SOAK_SECONDS (default 60), on behalf of
+//      SOAK_ACCOUNTS members of one server (default 40, so each has several devices). Every member socket
 //      must receive every acknowledged message exactly once, sockets of accounts outside
 //      the server must receive none of them (and members none of the outsiders' server),
 //      and the service's memory must stay flat. Reports the p50/p99 delivery latency.
@@ -11,8 +12,8 @@
 //      member socket exactly once. Then every message the service acknowledged, before or
 //      after the crash, must be in the database, and `PRAGMA integrity_check` must say ok.
 //
-// Each account speaks from its own loopback address (127.0.x.y), as distinct users would,
-// so per-address limits of the service see many clients rather than one.
+// Every socket and every poster speaks from its own loopback address (127.x.y.z), as
+// devices on their own networks would, so per-address limits see many clients, not one.
 //
 // usage: node bench/soak/soak.mjs [build-dir]   exits non-zero when a check fails
 import { spawn, execFileSync } from "node:child_process";
@@ -26,11 +27,13 @@ import WebSocket from "ws";
 const build = process.argv[2] ?? "build";
 const SOCKETS = Number(process.env.SOAK_SOCKETS ?? 1000);
 const POSTERS = Number(process.env.SOAK_POSTERS ?? 200);
+const ACCOUNTS = Number(process.env.SOAK_ACCOUNTS ?? 40);
 const SECONDS = Number(process.env.SOAK_SECONDS ?? 60);
-// Each poster waits this long between its posts: 200 posters every 4 s are 50 messages
-// a second, each fanned out to ~900 sockets that one Node.js process must also read.
-const INTERVAL_MS = Number(process.env.SOAK_POST_INTERVAL_MS ?? 4000);
-const OUTSIDERS = Math.max(2, Math.round(POSTERS / 10)); // accounts of another server
+// Each poster waits this long between its posts: 200 posters every 20 s are 10 messages
+// a second, each fanned out to ~900 sockets that this one Node.js process must also read
+// (faster, and the readers here fall behind before the service does).
+const INTERVAL_MS = Number(process.env.SOAK_POST_INTERVAL_MS ?? 20000);
+const OUTSIDERS = Math.max(2, Math.round(ACCOUNTS / 5)); // accounts of another server
 const OUTSIDER_SOCKETS = Math.round(SOCKETS / 10);
 
 const failures = [];
@@ -38,8 +41,14 @@ const check = (ok, text) => {
   if (!ok) failures.push(text);
 };
 
-/** A loopback address of its own for account i. */
-const addressOf = (i) => `127.0.${1 + Math.floor(i / 250)}.${1 + (i % 250)}`;
+/** Loopback address i of a block (1 sockets, 2 posters, 3 account set-up). */
+const addressOf = (block, i) => `127.${block}.${Math.floor(i / 250)}.${1 + (i % 250)}`;
+
+/** Where HTTP calls come from: an address and a connection pool of their own. */
+const endpoint = (block, i) => ({
+  address: addressOf(block, i),
+  agent: new Agent({ keepAlive: true, maxSockets: 1 }),
+});
 
 // ---- the service ----
 
@@ -92,7 +101,7 @@ class HttpError extends Error {
   }
 }
 
-function call(account, method, path, body, token) {
+function call(from, method, path, body, token) {
   return new Promise((resolve, reject) => {
     const text = body === undefined ? "" : JSON.stringify(body);
     const headers = {
@@ -104,8 +113,8 @@ function call(account, method, path, body, token) {
       {
         host: "127.0.0.1",
         port: server.port,
-        localAddress: account.address,
-        agent: account.agent,
+        localAddress: from.address,
+        agent: from.agent,
         method,
         path: `/api/v1${path}`,
         headers,
@@ -130,10 +139,10 @@ function call(account, method, path, body, token) {
 }
 
 /** A call that waits out the service's throttling (429 with Retry-After) a few times. */
-async function patientCall(account, method, path, body, token) {
+async function patientCall(from, method, path, body, token) {
   for (let attempt = 0; ; attempt++) {
     try {
-      return await call(account, method, path, body, token);
+      return await call(from, method, path, body, token);
     } catch (error) {
       if (!(error instanceof HttpError) || error.status !== 429 || attempt >= 5) throw error;
       await sleep(Math.min(60, Math.max(1, error.retryAfter)) * 1000);
@@ -146,11 +155,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // ---- accounts and servers ----
 
 async function makeAccount(i, run) {
-  const account = {
-    index: i,
-    address: addressOf(i),
-    agent: new Agent({ keepAlive: true, maxSockets: 2 }),
-  };
+  const account = { index: i, ...endpoint(3, i) };
   const email = `soak${i}.${run}@example.test`;
   const reg = await patientCall(account, "POST", "/auth/register", {
     username: `soak${i}`,
@@ -202,8 +207,9 @@ async function makeServer(owner, members, name) {
 const CONTENT = /"content":"(soak-[a-z]+-\d+-[a-z0-9]+)"/;
 
 class Client {
-  constructor(account, member) {
+  constructor(account, member, index) {
     this.account = account;
+    this.address = addressOf(1, index);
     this.member = member; // of the posters' server
     this.seen = new Set();
     this.duplicates = 0;
@@ -217,7 +223,7 @@ class Client {
   connect() {
     if (this.stopped) return;
     const url = `ws://127.0.0.1:${server.port}/ws?token=${encodeURIComponent(this.account.token)}`;
-    const ws = new WebSocket(url, { localAddress: this.account.address, perMessageDeflate: false });
+    const ws = new WebSocket(url, { localAddress: this.address, perMessageDeflate: false });
     this.ws = ws;
     ws.on("open", () => {
       this.open = true;
@@ -267,17 +273,19 @@ const latencies = [];
 let recording = false;
 let posting = false;
 
-async function poster(account, channel, kind) {
-  let seq = 0;
+/** Poster `from` (an endpoint with `account` and `index`) posts until told to stop. */
+async function poster(from, channel, kind, interval = INTERVAL_MS) {
+  const account = from.account;
+  from.seq ??= 0; // numbers go on across phases, so every post's text is unique
   // Spread the first posts over one interval so the load is even.
-  await sleep(Math.random() * INTERVAL_MS);
+  await sleep(Math.random() * interval);
   while (posting) {
-    const content = `soak-${kind}-${account.index}-${seq++}`;
+    const content = `soak-${kind}-${from.index}-${from.seq++}`;
     const started = performance.now();
     sentAt.set(content, started);
     try {
       const message = await call(
-        account,
+        from,
         "POST",
         `/channels/${channel}/messages`,
         { content, client_nonce: `${content}-nonce`, reply_to_message_id: null, attachments: [] },
@@ -287,18 +295,19 @@ async function poster(account, channel, kind) {
     } catch {
       // Not acknowledged (the service is down or refused): it may or may not be stored.
     }
-    await sleep(Math.max(0, INTERVAL_MS - (performance.now() - started)));
+    await sleep(Math.max(0, interval - (performance.now() - started)));
   }
 }
 
-/** Posts one message from each account and resolves when all are acknowledged. */
-async function round(accounts, channel, kind, tag) {
+/** Posts one message from each poster and resolves when all are acknowledged. */
+async function round(posters, channel, kind, tag) {
   const contents = [];
-  await inBatches(accounts, 16, async (account) => {
-    const content = `soak-${kind}-${account.index}-${tag}`;
+  await inBatches(posters, 16, async (from) => {
+    const account = from.account;
+    const content = `soak-${kind}-${from.index}-${tag}`;
     sentAt.set(content, performance.now());
     const message = await call(
-      account,
+      from,
       "POST",
       `/channels/${channel}/messages`,
       { content, client_nonce: `${content}-nonce`, reply_to_message_id: null, attachments: [] },
@@ -310,12 +319,22 @@ async function round(accounts, channel, kind, tag) {
   return contents;
 }
 
-/** Waits until every client that should receive `contents` has, or `ms` passed. */
-async function settle(clients, contents, ms) {
-  const deadline = performance.now() + ms;
-  while (performance.now() < deadline) {
+/**
+ * Waits until every member client has received `contents`, or until deliveries stop
+ * arriving for 10 s (a backlog still draining is waited for, a lost delivery is not).
+ */
+async function settle(clients, contents) {
+  const received = () => clients.reduce((n, c) => n + c.seen.size, 0);
+  let last = received();
+  let quietSince = performance.now();
+  for (;;) {
     if (clients.every((c) => !c.member || contents.every((k) => c.seen.has(k)))) return;
     await sleep(200);
+    const now = received();
+    if (now !== last) {
+      last = now;
+      quietSince = performance.now();
+    } else if (performance.now() - quietSince > 10000) return;
   }
 }
 
@@ -335,27 +354,39 @@ async function main() {
 
     const setupStart = performance.now();
     const members = await inBatches(
-      Array.from({ length: POSTERS }, (_, i) => i),
+      Array.from({ length: ACCOUNTS }, (_, i) => i),
       4,
       (i) => makeAccount(i, run),
     );
     const outsiders = await inBatches(
-      Array.from({ length: OUTSIDERS }, (_, i) => POSTERS + i),
+      Array.from({ length: OUTSIDERS }, (_, i) => ACCOUNTS + i),
       4,
       (i) => makeAccount(i, run),
     );
     const channel = await makeServer(members[0], members.slice(1), "Soak");
     const otherChannel = await makeServer(outsiders[0], outsiders.slice(1), "Elsewhere");
     line(
-      `${POSTERS + OUTSIDERS} accounts and two servers made in ${((performance.now() - setupStart) / 1000).toFixed(0)} s`,
+      `${ACCOUNTS + OUTSIDERS} accounts and two servers made in ${((performance.now() - setupStart) / 1000).toFixed(0)} s`,
     );
 
     // Sockets: most spread over the members, the rest over the outsiders.
     const clients = [];
-    for (let k = 0; k < SOCKETS - OUTSIDER_SOCKETS; k++)
-      clients.push(new Client(members[k % POSTERS], true));
+    const memberSockets = SOCKETS - OUTSIDER_SOCKETS;
+    for (let k = 0; k < memberSockets; k++)
+      clients.push(new Client(members[k % ACCOUNTS], true, k));
     for (let k = 0; k < OUTSIDER_SOCKETS; k++)
-      clients.push(new Client(outsiders[k % OUTSIDERS], false));
+      clients.push(new Client(outsiders[k % OUTSIDERS], false, memberSockets + k));
+    // Posters: the members' many devices, and one per outsider in the other server.
+    const posters = Array.from({ length: POSTERS }, (_, p) => ({
+      ...endpoint(2, p),
+      index: p,
+      account: members[p % ACCOUNTS],
+    }));
+    const outsiderPosters = outsiders.map((account, q) => ({
+      ...endpoint(2, POSTERS + q),
+      index: POSTERS + q,
+      account,
+    }));
     await until(() => clients.every((c) => c.open), 60000);
     check(
       clients.every((c) => c.open),
@@ -372,14 +403,14 @@ async function main() {
     posting = true;
     recording = true;
     const loops = [
-      ...members.map((a) => poster(a, channel, "member")),
-      ...outsiders.map((a) => poster(a, otherChannel, "outsider")),
+      ...posters.map((from) => poster(from, channel, "member")),
+      ...outsiderPosters.map((from) => poster(from, otherChannel, "outsider")),
     ];
     await sleep(SECONDS * 1000);
     posting = false;
     await Promise.all(loops);
     const steadyMembers = [...acknowledged.keys()].filter((k) => k.startsWith("soak-member-"));
-    await settle(clients, steadyMembers, 30000);
+    await settle(clients, steadyMembers);
     recording = false;
     clearInterval(sampler);
 
@@ -418,7 +449,8 @@ async function main() {
 
     // 2. Crash mid-load, restart, reconnect.
     posting = true;
-    const crashLoops = members.map((a) => poster(a, channel, "member"));
+    // Posting ten times faster, so that posts are in flight when the service dies.
+    const crashLoops = posters.map((from) => poster(from, channel, "member", INTERVAL_MS / 10));
     await sleep(3000);
     server.child.kill("SIGKILL");
     await server.exited;
@@ -437,8 +469,8 @@ async function main() {
     await Promise.all(crashLoops);
 
     const duplicatesBefore = clients.reduce((n, c) => n + c.duplicates, 0);
-    const last = await round(members, channel, "member", "last");
-    await settle(clients, last, 30000);
+    const last = await round(posters, channel, "member", "last");
+    await settle(clients, last);
     const lostAfter = memberClients.reduce(
       (n, c) => n + last.filter((k) => !c.seen.has(k)).length,
       0,
@@ -455,7 +487,8 @@ async function main() {
     );
 
     for (const c of clients) c.stop();
-    for (const a of [...members, ...outsiders]) a.agent.destroy();
+    for (const from of [...members, ...outsiders, ...posters, ...outsiderPosters])
+      from.agent.destroy();
     server.child.kill("SIGTERM");
     await server.exited;
     server = null;
