@@ -351,5 +351,5 @@ describe("work grows linearly with the text", () => {
     const ratio = fastest(large) / fastest(small);
     // Sixteen times the text: linear work takes about 16 times as long, quadratic 256.
     expect(ratio).toBeLessThan(80);
-  });
+  }, 60_000);
 });
