@@ -1,4 +1,4 @@
-# Zelvo: make run | make test | make serve | make bench | make lint
+# Zelvo: make run | make test | make serve | make bench | make lint | make fuzz
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 BUILD ?= build
@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # served by zelvo-server to a browser it talks to the origin that served it.
 UI_ENV := ZELVO_API_BASE=http://127.0.0.1:8787 ZELVO_API_SAME_ORIGIN=1
 
-.PHONY: all bootstrap ui cpp build run serve test lint bench clean
+.PHONY: all bootstrap ui cpp build run serve test lint bench fuzz clean
 
 all: build
 
@@ -41,6 +41,10 @@ lint: bootstrap
 
 bench: build
 	@scripts/bench $(BUILD)
+
+# Longer fuzzing than the test suite's (FUZZ_SECONDS per target, default 300).
+fuzz: bootstrap
+	@JOBS=$(JOBS) scripts/fuzz $(BUILD)
 
 clean:
 	rm -rf $(BUILD) ui/dist
