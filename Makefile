@@ -34,7 +34,7 @@ serve: build
 	@scripts/run server
 
 test: build
-	@scripts/test-all $(BUILD)
+	@ZELVO_WERROR=$(WERROR) scripts/test-all $(BUILD)
 
 lint: bootstrap
 	@scripts/lint
