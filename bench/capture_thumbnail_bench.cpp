@@ -8,8 +8,8 @@
 namespace {
 
 /// A frame with gradients and edges, so neither the scaler nor the encoder gets a free ride.
-zelvo::platform::RgbaPicture frame(std::uint32_t width, std::uint32_t height) {
-    zelvo::platform::RgbaPicture picture{width, height, {}};
+zelvo::ports::RgbaPicture frame(std::uint32_t width, std::uint32_t height) {
+    zelvo::ports::RgbaPicture picture{width, height, {}};
     picture.pixels.resize(std::size_t{width} * height * 4);
     std::size_t i = 0;
     for (std::uint32_t y = 0; y < height; ++y)
@@ -43,7 +43,7 @@ void BM_ListCaptureSources40Windows(benchmark::State& state) {
         zelvo::test::FakeWindow window;
         window.handle = h;
         window.title = "Окно " + std::to_string(h);
-        window.size = zelvo::platform::WindowSize{w, ht};
+        window.size = zelvo::ports::WindowSize{w, ht};
         window.picture = frame(w, ht);
         windows.windows.push_back(std::move(window));
     }

@@ -179,3 +179,29 @@ TEST(Bridge, DeliveryScriptsAreAsciiWhateverThePayload) {
     EXPECT_FALSE(bridge.send(9, json{{"event", "Progress"}}));
     EXPECT_EQ(delivery_of(view.scripts[1]), json({{"channel", 9}, {"message", {{"event", "Progress"}}}}));
 }
+
+TEST(Bridge, InvalidUtf8LeavesTheHostReplacedNeverThrown) {
+    // Paths and error texts from the system are bytes; one bad byte must not end the client.
+    const std::string bad = "/home/u/Zelvo\xff\xfe.AppImage \xe2\x82";
+    const std::string replaced = "/home/u/Zelvo\xef\xbf\xbd\xef\xbf\xbd.AppImage \xef\xbf\xbd";
+    zelvo::test::FakeWebView view;
+    Bridge bridge(view);
+    bridge.commands().add("fails",
+                          [&](const json&) -> zelvo::core::Result<json> { return zelvo::core::Error{bad}; });
+    bridge.commands().add("answers", [&](const json&) -> zelvo::core::Result<json> {
+        return json{{bad, bad}};
+    });
+    bridge.handle(kOwn, listen("e", 1));
+
+    std::string answer;
+    ASSERT_NO_THROW(answer = bridge.handle(kOwn, R"({"invoke":"fails"})"));
+    EXPECT_EQ(json::parse(answer), (json{{"error", replaced}}));
+    ASSERT_NO_THROW(answer = bridge.handle(kOwn, R"({"invoke":"answers"})"));
+    EXPECT_EQ(json::parse(answer), (json{{"ok", {{replaced, replaced}}}}));
+
+    ASSERT_NO_THROW(bridge.emit("e", bad));
+    ASSERT_NO_THROW(bridge.send(4, json{{"error", bad}}));
+    ASSERT_EQ(view.scripts.size(), 2u);
+    EXPECT_EQ(delivery_of(view.scripts[0])["payload"], replaced);
+    EXPECT_EQ(delivery_of(view.scripts[1])["message"]["error"], replaced);
+}

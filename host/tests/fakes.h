@@ -7,15 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/bridge/bridge.h"
-#include "platform/web_view.h"
-#include "platform/window_shell.h"
+#include "core/ports/web_view.h"
+#include "core/ports/window_shell.h"
 
 namespace zelvo::test {
 
 /// Every call of every fake lands in one journal, so tests can check the order.
 using Journal = std::vector<std::string>;
 
-class FakeWindow : public platform::Window {
+class FakeWindow : public ports::Window {
 public:
     explicit FakeWindow(Journal& journal) : journal_(journal) {}
     bool show() override { return step("show"); }
@@ -37,10 +37,10 @@ struct ProcessEnded {
     int code;
 };
 
-class FakeShell : public platform::WindowShell {
+class FakeShell : public ports::WindowShell {
 public:
     explicit FakeShell(Journal& journal) : journal_(journal), window(journal) {}
-    platform::Window* find_window(std::string_view label) override {
+    ports::Window* find_window(std::string_view label) override {
         if (label != "main" || !has_window) return nullptr;
         return &window;
     }
@@ -76,7 +76,7 @@ private:
     Journal& journal_;
 };
 
-class FakeWebView : public platform::WebView {
+class FakeWebView : public ports::WebView {
 public:
     bool evaluate(std::string script) override {
         scripts.push_back(std::move(script));

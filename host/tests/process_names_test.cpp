@@ -6,11 +6,11 @@
 #include "core/processes/process_names.h"
 
 using zelvo::core::running_process_names;
-using zelvo::platform::ProcessInfo;
+using zelvo::ports::ProcessInfo;
 
 namespace {
 
-class FakeSnapshot : public zelvo::platform::ProcessSnapshot {
+class FakeSnapshot : public zelvo::ports::ProcessSnapshot {
 public:
     explicit FakeSnapshot(std::vector<ProcessInfo> processes) : processes_(std::move(processes)) {}
     std::vector<ProcessInfo> take() override {

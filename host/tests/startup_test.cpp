@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/host_platform.h"
 #include "core/startup.h"
 #include "core/web_policy.h"
-#include "platform/host_platform.h"
 
 using namespace zelvo::core;
 
 namespace {
 
-class FakePlatform : public zelvo::platform::HostPlatform {
+class FakePlatform : public zelvo::ports::HostPlatform {
 public:
     Status create_main_window(const WindowConfig& config) override {
         steps.push_back("window " + std::string(config.label));

@@ -2,7 +2,7 @@
 
 #include "core/app_config.h"
 #include "core/lifecycle/tray_menu.h"
-#include "platform/host_platform.h"
+#include "core/ports/host_platform.h"
 
 namespace zelvo::core {
 
@@ -13,7 +13,7 @@ std::string fatal_run_text(std::string_view description) {
     return text;
 }
 
-int run_host(platform::HostPlatform& platform, const std::function<void(std::string_view)>& fatal) {
+int run_host(ports::HostPlatform& platform, const std::function<void(std::string_view)>& fatal) {
     const auto fail = [&](std::string_view text) {
         fatal(text);
         return 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 class HostPlatform;
 }
 
@@ -21,6 +21,6 @@ std::string fatal_run_text(std::string_view description);
 /// Creates the main window, runs the setup step (permission handler, then the tray) and
 /// the event loop. Answers the process's exit code; on a start-up failure `fatal`
 /// receives the fatal text and the answer is 1.
-int run_host(platform::HostPlatform& platform, const std::function<void(std::string_view)>& fatal);
+int run_host(ports::HostPlatform& platform, const std::function<void(std::string_view)>& fatal);
 
 }  // namespace zelvo::core

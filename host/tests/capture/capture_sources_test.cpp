@@ -11,7 +11,7 @@
 using zelvo::core::capture::CaptureSource;
 using zelvo::core::capture::is_blank;
 using zelvo::core::capture::list_capture_sources;
-using zelvo::platform::WindowSize;
+using zelvo::ports::WindowSize;
 using zelvo::test::FakeMonitors;
 using zelvo::test::FakeWindow;
 using zelvo::test::FakeWindows;
@@ -19,7 +19,7 @@ using zelvo::test::solid_picture;
 
 namespace {
 
-FakeWindow editor(zelvo::platform::WindowHandle handle, std::string title = "Документ — Редактор") {
+FakeWindow editor(zelvo::ports::WindowHandle handle, std::string title = "Документ — Редактор") {
     FakeWindow w;
     w.handle = handle;
     w.title = std::move(title);
@@ -183,7 +183,7 @@ TEST(CaptureCommands, AnswerRecordsAndReadWindowIdsStrictly) {
     FakeWindows windows;
     windows.windows = {editor(12, "Заметки")};
     windows.windows[0].picture = std::nullopt;
-    struct NoTitles : zelvo::platform::WindowTitles {
+    struct NoTitles : zelvo::ports::WindowTitles {
         bool exists(std::uint32_t) override { return false; }
         std::u16string title(std::uint32_t) override { return {}; }
         bool set_title(std::uint32_t, std::u16string_view, std::chrono::milliseconds) override {

@@ -18,7 +18,7 @@ using zelvo::core::capture::base64;
 using zelvo::core::capture::box_scale_rgb;
 using zelvo::core::capture::make_thumbnail;
 using zelvo::core::capture::thumbnail_height;
-using zelvo::platform::RgbaPicture;
+using zelvo::ports::RgbaPicture;
 using zelvo::test::solid_picture;
 
 namespace {

@@ -32,7 +32,7 @@ struct FakeDesktop {
     int opened = 0;
 };
 
-class FakeTitles : public zelvo::platform::WindowTitles {
+class FakeTitles : public zelvo::ports::WindowTitles {
 public:
     explicit FakeTitles(FakeDesktop& desktop) : desktop_(desktop) {}
     bool exists(std::uint32_t id) override {
@@ -67,7 +67,7 @@ struct ManualRestores {
 
     RestoreScheduler scheduler() {
         return {
-            [this]() -> std::unique_ptr<zelvo::platform::WindowTitles> {
+            [this]() -> std::unique_ptr<zelvo::ports::WindowTitles> {
                 ++desktop.opened;
                 return std::make_unique<FakeTitles>(desktop);
             },
@@ -221,7 +221,7 @@ TEST(WindowMarking, SystemSchedulerRestoresOnADetachedThread) {
     private:
         Signal& s_;
     };
-    auto scheduler = system_restore_scheduler([&]() -> std::unique_ptr<zelvo::platform::WindowTitles> {
+    auto scheduler = system_restore_scheduler([&]() -> std::unique_ptr<zelvo::ports::WindowTitles> {
         return std::make_unique<ClosingTitles>(desktop, signal);
     });
     // The real detached thread, with the ten seconds replaced so the test does not wait.

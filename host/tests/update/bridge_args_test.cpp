@@ -15,7 +15,7 @@ TEST(UpdateBridgeArgs, CheckTakesOptionalHeadersAndTimeout) {
 
     auto some = read_check_args(json{{"headers", {{"X-Channel", "beta"}}}, {"timeout", 5000}});
     ASSERT_TRUE(some) << some.error();
-    EXPECT_EQ(some.value().headers, (Headers{{"X-Channel", "beta"}}));
+    EXPECT_EQ(some.value().headers, (ports::Headers{{"X-Channel", "beta"}}));
     EXPECT_EQ(some.value().timeout.count(), 5000);
 
     for (const json& bad : {json::array(), json{{"headers", "x"}}, json{{"headers", {{"A", 1}}}},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/update/http_client.h"
+#include "core/ports/http_client.h"
 
 namespace zelvo::test {
 
@@ -19,25 +19,25 @@ struct FakeAnswer {
     bool break_after_head = false;
 };
 
-class FakeHttp final : public core::update::HttpClient {
+class FakeHttp final : public ports::HttpClient {
 public:
     std::map<std::string, FakeAnswer> answers;
-    std::vector<core::update::HttpRequest> requests;
+    std::vector<ports::HttpRequest> requests;
 
-    core::Result<int> get(const core::update::HttpRequest& request,
-                          const std::function<bool(const core::update::HttpResponseHead&)>& on_head,
-                          const std::function<void(std::span<const std::uint8_t>)>& on_chunk) override {
+    core::Result<int> get(const ports::HttpRequest& request,
+                          const std::function<bool(const ports::HttpResponseHead&)>& on_head,
+                          const std::function<bool(std::span<const std::uint8_t>)>& on_chunk) override {
         requests.push_back(request);
         auto it = answers.find(request.url);
         if (it == answers.end()) return core::Error{"Host not found"};
         const auto& a = it->second;
-        core::update::HttpResponseHead head{a.status, std::nullopt};
+        ports::HttpResponseHead head{a.status, std::nullopt};
         if (a.announce_length) head.content_length = a.body.size();
         if (!on_head(head)) return a.status;
         if (a.break_after_head) return core::Error{"Connection closed"};
         for (std::size_t at = 0; at < a.body.size(); at += a.chunk) {
             auto piece = std::string_view(a.body).substr(at, a.chunk);
-            on_chunk({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+            if (!on_chunk({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()})) break;
         }
         return a.status;
     }

@@ -12,7 +12,7 @@
 
 #include "core/bridge/bridge.h"
 #include "core/update/manifest.h"
-#include "platform/linux/update/register_update_commands.h"
+#include "core/update/update_commands.h"
 #include "platform/linux/update/update_service.h"
 #include "update/minisign_fixture.h"
 #include "update/test_https_server.h"
@@ -72,7 +72,7 @@ protected:
     }
 
     ServiceSettings settings(std::string endpoint = {}, std::string kind = "appimage",
-                             std::unique_ptr<core::update::Installer> installer = nullptr,
+                             std::unique_ptr<ports::Installer> installer = nullptr,
                              bool trust_test_ca = true) {
         ServiceSettings s;
         s.updater = {endpoint.empty() ? server_->url("/latest.json") : endpoint,
@@ -87,7 +87,7 @@ protected:
     }
 
     std::unique_ptr<UpdateService> service(std::string endpoint = {}, std::string kind = "appimage",
-                                           std::unique_ptr<core::update::Installer> installer = nullptr,
+                                           std::unique_ptr<ports::Installer> installer = nullptr,
                                            bool trust_test_ca = true) {
         return std::make_unique<UpdateService>(
             settings(std::move(endpoint), std::move(kind), std::move(installer), trust_test_ca), &context_);
@@ -293,7 +293,7 @@ TEST_F(HttpsUpdate, QuittingCancelsAHangingRequest) {
 }
 
 /// The page's view of the bridge: every script the host evaluates.
-class RecordingView final : public platform::WebView {
+class RecordingView final : public ports::WebView {
 public:
     std::vector<json> deliveries;
     bool evaluate(std::string script) override {
@@ -307,7 +307,10 @@ TEST_F(HttpsUpdate, PageDrivesBothOperationsThroughTheBridge) {
     serve_release("0.3.0", fixture->prehashed);
     RecordingView view;
     core::bridge::Bridge bridge(view);
-    auto updates = register_update_commands(bridge, &context_, settings());
+    UpdateService updates(settings(), &context_);
+    core::update::register_update_commands(
+        bridge.commands(), updates,
+        [&bridge](std::uint32_t channel, const json& message) { return bridge.send(channel, message); });
     auto invoke = [&](const json& request) {
         return json::parse(bridge.handle("zelvo://localhost", request.dump()));
     };

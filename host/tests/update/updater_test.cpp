@@ -14,7 +14,7 @@ using json = nlohmann::ordered_json;
 constexpr const char* kEndpoint = "https://updates.test/latest.json";
 constexpr const char* kFileUrl = "https://updates.test/zelvo-client-0.3.0.AppImage";
 
-class RecordingInstaller final : public Installer {
+class RecordingInstaller final : public ports::Installer {
 public:
     std::vector<std::vector<std::uint8_t>> installed;
     Status install(std::span<const std::uint8_t> file, const std::string&) override {

@@ -6,7 +6,7 @@ namespace zelvo::core::update {
 namespace {
 
 /// Records every platform call in order.
-class FakeWindows final : public WindowsInstallPlatform {
+class FakeWindows final : public ports::WindowsInstallPlatform {
 public:
     std::vector<std::string> calls;
     std::string written;

@@ -130,7 +130,7 @@ describe("update check routine", () => {
     ["check fails with a message", "check", "Could not fetch a valid release JSON from the remote"],
     ["check fails without a message", "check", ""],
     ["install fails", "install", "the update's signature does not match the downloaded file"],
-  ])("%s: shown on a manual check, silent otherwise", async (_name, where, message) => {
+  ])("%s: shown if manual or once a version was shown", async (_name, where, message) => {
     for (const silent of [false, true]) {
       const t = setup();
       const done = runUpdateCheck(silent, t.deps);
@@ -144,8 +144,8 @@ describe("update check routine", () => {
       }
       await done;
       const expected = message || UPDATE_TEXTS.failed;
-      const silentNotice =
-        where === "install" ? "Найдена версия 0.3.0. Загружаю обновление..." : "прежний текст";
+      // An announced version must not stay up once its download or install failed.
+      const silentNotice = where === "install" ? expected : "прежний текст";
       expect(t.notice()).toBe(silent ? silentNotice : expected);
       expect(t.log.error).toHaveBeenCalledWith(
         "[updater] check/install failed:",

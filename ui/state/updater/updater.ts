@@ -1,7 +1,9 @@
 /**
  * The update check routine: asks the host for a newer release, installs it, and tells
  * the user on the notice line. The automatic check is silent: it shows only that an
- * update was found and installed, never "up to date" or a failure.
+ * update was found and installed, never "up to date" or a failure of the check itself;
+ * once it has announced a found version, a failed download or install replaces that
+ * line, which would otherwise promise a download that is no longer running.
  */
 import { createStore, useStore, type StoreApi } from "zustand";
 import { noticeLine, type NoticeLine } from "../notice";
@@ -55,6 +57,7 @@ export async function runUpdateCheck(silent: boolean, deps: UpdaterDeps): Promis
   busy.getState().setBusy(true);
   if (!silent) notice.clear();
   log.log("[updater] checking for updates...");
+  let announced = false;
   try {
     const update = await checkForUpdate(bridge);
     if (update === null) {
@@ -64,12 +67,13 @@ export async function runUpdateCheck(silent: boolean, deps: UpdaterDeps): Promis
     }
     log.log(`[updater] update found: ${update.version}, downloading...`);
     notice.show(UPDATE_TEXTS.found(update.version));
+    announced = true;
     await downloadAndInstall(bridge, update.rid);
     log.log("[updater] update installed successfully");
     notice.show(UPDATE_TEXTS.installed);
   } catch (failure) {
     log.error("[updater] check/install failed:", failure);
-    if (!silent) notice.showFailure(failure, UPDATE_TEXTS.failed);
+    if (!silent || announced) notice.showFailure(failure, UPDATE_TEXTS.failed);
   } finally {
     busy.getState().setBusy(false);
   }

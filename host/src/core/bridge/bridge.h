@@ -9,7 +9,7 @@
 
 #include "core/bridge/dispatcher.h"
 #include "core/bridge/event_registry.h"
-#include "platform/web_view.h"
+#include "core/ports/web_view.h"
 
 namespace zelvo::core::bridge {
 
@@ -23,7 +23,7 @@ public:
 
 class Bridge : public EventSink {
 public:
-    explicit Bridge(platform::WebView& view) : view_(view) {}
+    explicit Bridge(ports::WebView& view) : view_(view) {}
 
     CommandDispatcher& commands() { return commands_; }
 
@@ -37,7 +37,7 @@ public:
     bool send(std::uint32_t channel, const nlohmann::ordered_json& message);
 
 private:
-    platform::WebView& view_;
+    ports::WebView& view_;
     CommandDispatcher commands_;
     EventRegistry events_;
 };

@@ -63,8 +63,13 @@ Result<Request> parse_request(std::string_view text) {
 
 namespace {
 
-// ASCII-only JSON is a valid JavaScript expression whatever the payload holds.
-std::string as_script_literal(const json& value) { return value.dump(-1, ' ', /*ensure_ascii=*/true); }
+// ASCII-only JSON is a valid JavaScript expression whatever the payload holds. Texts
+// from the system (paths, titles, error messages) are bytes that may not be UTF-8; they
+// reach the page with U+FFFD in place of each bad sequence, since a throwing dump would
+// end the client from inside the web view's callback.
+std::string as_script_literal(const json& value) {
+    return value.dump(-1, ' ', /*ensure_ascii=*/true, json::error_handler_t::replace);
+}
 
 std::string deliver_call(const json& delivery) {
     std::string script = "window.";

@@ -3,16 +3,16 @@
 
 #include "core/bridge/dispatcher.h"
 #include "core/capture/window_marking.h"
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::core::capture {
 
 /// What the commands work with; everything must outlive the dispatcher's use.
 struct CapturePlatform {
-    platform::Monitors& monitors;
-    platform::Windows& windows;
+    ports::Monitors& monitors;
+    ports::Windows& windows;
     /// The main thread's title access.
-    platform::WindowTitles& titles;
+    ports::WindowTitles& titles;
     RestoreScheduler restore;
 };
 

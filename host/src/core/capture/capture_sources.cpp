@@ -10,11 +10,11 @@ namespace zelvo::core::capture {
 
 namespace {
 
-std::optional<std::string> thumbnail_of(const std::optional<platform::RgbaPicture>& picture) {
+std::optional<std::string> thumbnail_of(const std::optional<ports::RgbaPicture>& picture) {
     return picture ? make_thumbnail(*picture) : std::nullopt;
 }
 
-void add_screens(platform::Monitors& monitors, std::vector<CaptureSource>& out) {
+void add_screens(ports::Monitors& monitors, std::vector<CaptureSource>& out) {
     const auto list = monitors.list();
     if (!list) return;
     const std::size_t count = list->size();
@@ -30,11 +30,11 @@ void add_screens(platform::Monitors& monitors, std::vector<CaptureSource>& out) 
     }
 }
 
-void add_windows(platform::Windows& windows, std::vector<CaptureSource>& out) {
+void add_windows(ports::Windows& windows, std::vector<CaptureSource>& out) {
     const std::uint32_t own_pid = windows.own_process_id();
     const auto list = windows.list();
     if (!list) return;
-    for (const platform::WindowHandle window : *list) {
+    for (const ports::WindowHandle window : *list) {
         if (windows.minimized(window).value_or(true)) continue;
         const std::string title = valid_utf8(windows.title(window).value_or(std::string()));
         if (is_blank(title)) continue;
@@ -79,7 +79,7 @@ nlohmann::ordered_json to_json(const CaptureSource& source) {
     };
 }
 
-std::vector<CaptureSource> list_capture_sources(platform::Monitors& monitors, platform::Windows& windows) {
+std::vector<CaptureSource> list_capture_sources(ports::Monitors& monitors, ports::Windows& windows) {
     std::vector<CaptureSource> sources;
     add_screens(monitors, sources);
     add_windows(windows, sources);

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::core::capture {
 
@@ -35,7 +35,7 @@ nlohmann::ordered_json to_json(const CaptureSource& source);
 
 /// Screens in the system's order, then windows front to back, at most 44 entries.
 /// Never fails: whatever the system refuses leaves out a source, a name or a picture.
-std::vector<CaptureSource> list_capture_sources(platform::Monitors& monitors, platform::Windows& windows);
+std::vector<CaptureSource> list_capture_sources(ports::Monitors& monitors, ports::Windows& windows);
 
 /// True when `utf8` is empty or only Unicode white space (invalid bytes are not).
 bool is_blank(std::string_view utf8);

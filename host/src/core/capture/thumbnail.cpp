@@ -88,7 +88,7 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height) {
     return static_cast<std::uint32_t>(rounded);
 }
 
-std::vector<std::uint8_t> box_scale_rgb(const platform::RgbaPicture& picture, std::uint32_t out_width,
+std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
                                         std::uint32_t out_height) {
     const std::size_t in_width = picture.width;
     const AxisTaps columns = axis_taps(picture.width, out_width);
@@ -147,7 +147,7 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-std::optional<std::string> make_thumbnail(const platform::RgbaPicture& picture) {
+std::optional<std::string> make_thumbnail(const ports::RgbaPicture& picture) {
     if (picture.width == 0 || picture.height == 0) return std::nullopt;
     if (picture.pixels.size() != std::uint64_t{picture.width} * picture.height * 4) return std::nullopt;
     const std::uint32_t height = thumbnail_height(picture.width, picture.height);

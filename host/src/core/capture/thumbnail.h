@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::core::capture {
 
@@ -23,7 +23,7 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height);
 /// The picture scaled to `out_width` × `out_height` with an area-averaging (box)
 /// filter, both down and up, as packed RGB (alpha dropped). The picture must be
 /// non-empty and hold width × height × 4 bytes.
-std::vector<std::uint8_t> box_scale_rgb(const platform::RgbaPicture& picture, std::uint32_t out_width,
+std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
                                         std::uint32_t out_height);
 
 /// Standard Base64 with padding.
@@ -31,6 +31,6 @@ std::string base64(std::span<const std::uint8_t> bytes);
 
 /// "data:image/jpeg;base64,…" of the picture scaled to 320 px wide, JPEG quality 70;
 /// empty for an empty or malformed picture and when encoding fails.
-std::optional<std::string> make_thumbnail(const platform::RgbaPicture& picture);
+std::optional<std::string> make_thumbnail(const ports::RgbaPicture& picture);
 
 }  // namespace zelvo::core::capture

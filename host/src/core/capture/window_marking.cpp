@@ -21,7 +21,7 @@ void erase_all(std::string& text, std::string_view what) {
     text = std::move(out);
 }
 
-bool write_title(platform::WindowTitles& titles, std::uint32_t id, std::string_view title) {
+bool write_title(ports::WindowTitles& titles, std::uint32_t id, std::string_view title) {
     return titles.set_title(id, utf16_from_utf8(title), kTitleWriteTimeout);
 }
 
@@ -62,7 +62,7 @@ std::u16string utf16_from_utf8(std::string_view utf8) {
     return out;
 }
 
-std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id) {
+std::string read_window_title(ports::WindowTitles& titles, std::uint32_t id) {
     std::u16string units = titles.title(id);
     // Reading stops at a zero unit, as a zero-terminated buffer would. Titles longer
     // than the buffer's 1,023 units are not cut (see the header).
@@ -70,8 +70,7 @@ std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id) 
     return utf8_from_utf16(units);
 }
 
-RestoreScheduler system_restore_scheduler(
-    std::function<std::unique_ptr<platform::WindowTitles>()> open_titles) {
+RestoreScheduler system_restore_scheduler(std::function<std::unique_ptr<ports::WindowTitles>()> open_titles) {
     return {
         std::move(open_titles),
         [](std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); },
@@ -79,8 +78,7 @@ RestoreScheduler system_restore_scheduler(
     };
 }
 
-bool mark_capture_window(platform::WindowTitles& titles, const RestoreScheduler& scheduler,
-                         std::uint32_t id) {
+bool mark_capture_window(ports::WindowTitles& titles, const RestoreScheduler& scheduler, std::uint32_t id) {
     if (!titles.exists(id)) return false;
     const std::string title = read_window_title(titles, id);
     if (title.find(kCaptureMarker) != std::string::npos) return true;
@@ -94,7 +92,7 @@ bool mark_capture_window(platform::WindowTitles& titles, const RestoreScheduler&
     return true;
 }
 
-bool unmark_capture_window(platform::WindowTitles& titles, std::uint32_t id) {
+bool unmark_capture_window(ports::WindowTitles& titles, std::uint32_t id) {
     if (!titles.exists(id)) return false;
     std::string title = read_window_title(titles, id);
     if (title.find(kCaptureMarker) == std::string::npos) return true;

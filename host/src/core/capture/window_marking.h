@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::core::capture {
 
@@ -30,7 +30,7 @@ inline constexpr std::chrono::milliseconds kRestoreDelay{10'000};
 /// tail, so the user would lose title text for good. Read whole, the marked title is
 /// the full title, a space and the marker, and the restore gives back exactly the
 /// original.
-std::string read_window_title(platform::WindowTitles& titles, std::uint32_t id);
+std::string read_window_title(ports::WindowTitles& titles, std::uint32_t id);
 
 /// UTF-16 units to UTF-8, unpaired surrogates as U+FFFD.
 std::string utf8_from_utf16(std::u16string_view units);
@@ -41,22 +41,21 @@ std::u16string utf16_from_utf8(std::string_view utf8);
 /// thread, a way to wait, and a way to start a thread nobody joins. Replaced in tests.
 struct RestoreScheduler {
     /// Opens a title access of its own for the restore thread.
-    std::function<std::unique_ptr<platform::WindowTitles>()> open_titles;
+    std::function<std::unique_ptr<ports::WindowTitles>()> open_titles;
     std::function<void(std::chrono::milliseconds)> sleep;
     /// Runs `task` on a new detached thread.
     std::function<void(std::function<void()> task)> start_detached;
 };
 
 /// The real thing: std::this_thread::sleep_for and a detached std::thread.
-RestoreScheduler system_restore_scheduler(
-    std::function<std::unique_ptr<platform::WindowTitles>()> open_titles);
+RestoreScheduler system_restore_scheduler(std::function<std::unique_ptr<ports::WindowTitles>()> open_titles);
 
 /// Appends " zlvo7f-share" to the title; true when the title now carries the marker.
 /// An already marked title is left alone. A successful mark schedules the restore.
-bool mark_capture_window(platform::WindowTitles& titles, const RestoreScheduler& scheduler, std::uint32_t id);
+bool mark_capture_window(ports::WindowTitles& titles, const RestoreScheduler& scheduler, std::uint32_t id);
 
 /// Removes every " zlvo7f-share", then every remaining "zlvo7f-share"; true when the
 /// title no longer carries the marker. Nothing is written when there is no marker.
-bool unmark_capture_window(platform::WindowTitles& titles, std::uint32_t id);
+bool unmark_capture_window(ports::WindowTitles& titles, std::uint32_t id);
 
 }  // namespace zelvo::core::capture

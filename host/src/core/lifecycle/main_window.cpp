@@ -4,12 +4,12 @@
 
 #include "core/app_config.h"
 #include "core/bridge/bridge.h"
-#include "platform/window_shell.h"
+#include "core/ports/window_shell.h"
 
 namespace zelvo::core {
 
-void show_main_window(platform::WindowShell& shell) {
-    platform::Window* window = shell.find_window(main_window_config().label);
+void show_main_window(ports::WindowShell& shell) {
+    ports::Window* window = shell.find_window(main_window_config().label);
     if (!window) return;
     (void)window->show();
     (void)window->unminimize();
@@ -20,7 +20,7 @@ CloseDecision MainWindowLifecycle::on_close_request() {
     if (quitting_) return CloseDecision::Accept;
     // The page leaves the voice call before the window goes; a failed emit changes nothing.
     (void)events_.emit(kWindowClosingEvent, nullptr);
-    if (platform::Window* window = shell_.find_window(main_window_config().label)) (void)window->hide();
+    if (ports::Window* window = shell_.find_window(main_window_config().label)) (void)window->hide();
     return CloseDecision::Ignore;
 }
 

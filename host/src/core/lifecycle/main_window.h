@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 class WindowShell;
 }
 
@@ -17,13 +17,13 @@ inline constexpr std::string_view kWindowClosingEvent = "zelvo://window-closing"
 
 /// Shows the main window, un-minimizes it and gives it the focus, in this order; each
 /// step's failure is ignored. Nothing happens when there is no main window.
-void show_main_window(platform::WindowShell& shell);
+void show_main_window(ports::WindowShell& shell);
 
 enum class CloseDecision { Accept, Ignore };
 
 class MainWindowLifecycle {
 public:
-    MainWindowLifecycle(platform::WindowShell& shell, bridge::EventSink& events)
+    MainWindowLifecycle(ports::WindowShell& shell, bridge::EventSink& events)
         : shell_(shell), events_(events) {}
 
     /// A close request of the main window (close button, Alt+F4, taskbar). Outside a
@@ -38,7 +38,7 @@ public:
     [[nodiscard]] bool quitting() const { return quitting_; }
 
 private:
-    platform::WindowShell& shell_;
+    ports::WindowShell& shell_;
     bridge::EventSink& events_;
     bool quitting_ = false;
 };

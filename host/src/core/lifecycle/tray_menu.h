@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 class WindowShell;
 }
 
@@ -44,7 +44,7 @@ struct TrayPointerEvent {
 /// Turns tray events into window and page actions.
 class TrayController {
 public:
-    TrayController(platform::WindowShell& shell, bridge::EventSink& events, MainWindowLifecycle& lifecycle)
+    TrayController(ports::WindowShell& shell, bridge::EventSink& events, MainWindowLifecycle& lifecycle)
         : shell_(shell), events_(events), lifecycle_(lifecycle) {}
 
     /// Only the release of a left click shows the window; the right button opens the
@@ -55,7 +55,7 @@ public:
     void on_menu(std::string_view id);
 
 private:
-    platform::WindowShell& shell_;
+    ports::WindowShell& shell_;
     bridge::EventSink& events_;
     MainWindowLifecycle& lifecycle_;
 };

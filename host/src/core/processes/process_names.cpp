@@ -57,7 +57,7 @@ std::string unicode_lower(std::string_view utf8) {
     return out;
 }
 
-std::string process_name(const platform::ProcessInfo& process) {
+std::string process_name(const ports::ProcessInfo& process) {
     if (process.executable_path) {
         const auto file = last_component(*process.executable_path);
         if (!file.empty() && is_valid_utf8(file)) return std::string(file);
@@ -65,7 +65,7 @@ std::string process_name(const platform::ProcessInfo& process) {
     return valid_utf8(process.name);
 }
 
-std::vector<std::string> running_process_names(platform::ProcessSnapshot& snapshot) {
+std::vector<std::string> running_process_names(ports::ProcessSnapshot& snapshot) {
     // std::string orders by unsigned bytes, which is the UTF-8 byte order.
     std::set<std::string> names;
     for (const auto& process : snapshot.take()) {

@@ -1,7 +1,5 @@
 #include "core/update/manifest.h"
 
-#include "core/update/http_client.h"
-
 namespace zelvo::core::update {
 namespace {
 

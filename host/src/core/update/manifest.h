@@ -33,6 +33,9 @@ struct Manifest {
     nlohmann::ordered_json raw;
 };
 
+/// True when the address's scheme is https (letter case ignored).
+bool is_https(std::string_view url);
+
 /// Platform keys to try, in order: the installer kind's own key, then the bare key.
 /// An empty kind tries only the bare key.
 std::vector<std::string> platform_keys(std::string_view platform, std::string_view installer_kind);

@@ -23,7 +23,7 @@ json to_json(const UpdateDescriptor& d) {
                 {"rawJson", d.raw_json}};
 }
 
-Updater::Updater(UpdateSettings settings, HttpClient& http, Installer& installer)
+Updater::Updater(UpdateSettings settings, ports::HttpClient& http, ports::Installer& installer)
     : settings_(std::move(settings)), http_(http), installer_(installer) {}
 
 Result<std::optional<UpdateDescriptor>> Updater::check(const CheckOptions& options) {
@@ -32,17 +32,20 @@ Result<std::optional<UpdateDescriptor>> Updater::check(const CheckOptions& optio
     auto current = parse_semver(settings_.current_version);
     if (!current) return Error{"the running version is not a semantic version: " + settings_.current_version};
 
-    HttpRequest request{settings_.endpoint, options.headers, options.timeout};
+    ports::HttpRequest request{settings_.endpoint, options.headers, options.timeout};
     request.headers.emplace_back("Accept", "application/json");
     std::string body;
     int status = 0;
     auto answer = http_.get(
         request,
-        [&](const HttpResponseHead& head) {
+        [&](const ports::HttpResponseHead& head) {
             status = head.status;
             return success(head.status) && head.status != 204;
         },
-        [&](std::span<const std::uint8_t> chunk) { body.append(chunk.begin(), chunk.end()); });
+        [&](std::span<const std::uint8_t> chunk) {
+            body.append(chunk.begin(), chunk.end());
+            return true;
+        });
     if (!answer) return Error{std::string(kInvalidReleaseJson)};
     if (status == 204) return std::optional<UpdateDescriptor>{};
     if (!success(status)) return Error{std::string(kInvalidReleaseJson)};
@@ -63,12 +66,12 @@ Result<std::optional<UpdateDescriptor>> Updater::check(const CheckOptions& optio
 Result<std::vector<std::uint8_t>> Updater::download(const PlatformEntry& entry,
                                                     const DownloadEventSink& events) {
     if (!is_https(entry.url)) return Error{"the update download must use HTTPS: " + entry.url};
-    HttpRequest request{entry.url, {{"Accept", "application/octet-stream"}}, {}};
+    ports::HttpRequest request{entry.url, {{"Accept", "application/octet-stream"}}, {}};
     std::vector<std::uint8_t> file;
     int status = 0;
     auto answer = http_.get(
         request,
-        [&](const HttpResponseHead& head) {
+        [&](const ports::HttpResponseHead& head) {
             status = head.status;
             if (!success(status)) return false;
             if (head.content_length) file.reserve(*head.content_length);
@@ -80,6 +83,7 @@ Result<std::vector<std::uint8_t>> Updater::download(const PlatformEntry& entry,
         [&](std::span<const std::uint8_t> chunk) {
             file.insert(file.end(), chunk.begin(), chunk.end());
             events(json{{"event", "Progress"}, {"data", {{"chunkLength", chunk.size()}}}});
+            return true;
         });
     if (!answer) return Error{answer.error()};
     if (!success(status)) return Error{"Download request failed with status: " + std::to_string(status)};

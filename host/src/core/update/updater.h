@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/http_client.h"
+#include "core/ports/installer.h"
 #include "core/result.h"
-#include "core/update/http_client.h"
-#include "core/update/installer.h"
 #include "core/update/manifest.h"
 #include "core/update/status.h"
 
@@ -33,7 +33,7 @@ struct UpdateSettings {
 
 /// Optional extras of one check; the interface passes none.
 struct CheckOptions {
-    Headers headers;
+    ports::Headers headers;
     std::chrono::milliseconds timeout{0};
 };
 
@@ -57,7 +57,7 @@ using DownloadEventSink = std::function<void(const nlohmann::ordered_json&)>;
 /// Thread-safe: checks and downloads may run on different workers at once.
 class Updater {
 public:
-    Updater(UpdateSettings settings, HttpClient& http, Installer& installer);
+    Updater(UpdateSettings settings, ports::HttpClient& http, ports::Installer& installer);
 
     /// Asks the endpoint for a newer release; nullopt when the running copy is current.
     Result<std::optional<UpdateDescriptor>> check(const CheckOptions& options = {});
@@ -75,8 +75,8 @@ private:
     Result<std::vector<std::uint8_t>> download(const PlatformEntry& entry, const DownloadEventSink& events);
 
     UpdateSettings settings_;
-    HttpClient& http_;
-    Installer& installer_;
+    ports::HttpClient& http_;
+    ports::Installer& installer_;
     std::mutex mutex_;
     std::uint64_t next_rid_ = 1;
     std::map<std::uint64_t, Pending> pending_;

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ports/installer.h"
+#include "core/ports/windows_install.h"
 #include "core/result.h"
-#include "core/update/installer.h"
 
 namespace zelvo::core::update {
 
@@ -15,19 +16,6 @@ enum class WindowsInstallerKind { nsis, msi };
 
 /// The manifest key suffix of a kind: "nsis" or "msi".
 std::string_view to_string(WindowsInstallerKind kind);
-
-/// What the flow needs from the Windows back-end.
-class WindowsInstallPlatform {
-public:
-    virtual ~WindowsInstallPlatform() = default;
-    /// Writes `data` to a new file named `name` in the user's temporary folder; answers its path.
-    virtual Result<std::string> write_temp_file(std::string_view name,
-                                                std::span<const std::uint8_t> data) = 0;
-    /// Starts `program` with `arguments` (each passed as one argument) without waiting.
-    virtual Status launch(const std::string& program, const std::vector<std::string>& arguments) = 0;
-    /// Ends the process with `code`; does not return on a real system.
-    virtual void exit_process(int code) = 0;
-};
 
 /// One program start: the executable and its arguments.
 struct LaunchCommand {
@@ -40,15 +28,15 @@ struct LaunchCommand {
 /// by msiexec with /passive and its AUTOLAUNCHAPP property.
 LaunchCommand passive_launch_command(WindowsInstallerKind kind, const std::string& path);
 
-class WindowsInstaller final : public Installer {
+class WindowsInstaller final : public ports::Installer {
 public:
-    WindowsInstaller(WindowsInstallerKind kind, WindowsInstallPlatform& platform)
+    WindowsInstaller(WindowsInstallerKind kind, ports::WindowsInstallPlatform& platform)
         : kind_(kind), platform_(platform) {}
     Status install(std::span<const std::uint8_t> file, const std::string& version) override;
 
 private:
     WindowsInstallerKind kind_;
-    WindowsInstallPlatform& platform_;
+    ports::WindowsInstallPlatform& platform_;
 };
 
 }  // namespace zelvo::core::update

@@ -8,19 +8,14 @@
 #include <string>
 
 #include "core/app_config.h"
-#include "core/bridge/bridge.h"
-#include "core/capture/capture_commands.h"
-#include "core/lifecycle/main_window.h"
-#include "core/lifecycle/tray_menu.h"
-#include "core/processes/process_names.h"
-#include "core/startup.h"
+#include "core/host.h"
 #include "platform/linux/capture/qt_monitors.h"
 #include "platform/linux/capture/x11_titles.h"
 #include "platform/linux/capture/x11_windows.h"
 #include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
-#include "platform/linux/update/register_update_commands.h"
+#include "platform/linux/update/update_service.h"
 
 int main(int argc, char** argv) {
     using namespace zelvo;
@@ -48,28 +43,22 @@ int main(int argc, char** argv) {
     app.setWindowIcon(icon);
 
     linux_host::QtPlatform platform(app);
-    core::bridge::Bridge bridge(platform);
-    core::MainWindowLifecycle lifecycle(platform, bridge);
-    core::TrayController tray(platform, bridge, lifecycle);
     linux_host::ProcSnapshot processes;
-    bridge.commands().add("list_running_processes", [&processes](const nlohmann::ordered_json&) {
-        return core::Result<nlohmann::ordered_json>(
-            nlohmann::ordered_json(core::running_process_names(processes)));
-    });
     // After QApplication: the X11 parts take over Xlib's error handler from Qt's.
     linux_host::capture::QtMonitors monitors;
     linux_host::capture::X11Windows windows;
     auto titles = linux_host::capture::X11WindowTitles::open();
-    core::capture::CapturePlatform capture{
-        monitors, windows, *titles,
-        core::capture::system_restore_scheduler(&linux_host::capture::X11WindowTitles::open)};
-    core::capture::register_capture_commands(bridge.commands(), capture);
-    auto updates = linux_host::update::register_update_commands(bridge, &app);
-    platform.connect_core([&bridge](std::string_view origin,
-                                    std::string_view request) { return bridge.handle(origin, request); },
-                          lifecycle, tray);
+    linux_host::update::UpdateService updates(linux_host::update::ServiceSettings::defaults(), &app);
+    core::Host host({platform, platform, platform, processes,
+                     core::capture::CapturePlatform{monitors, windows, *titles,
+                                                    core::capture::system_restore_scheduler(
+                                                        &linux_host::capture::X11WindowTitles::open)},
+                     updates});
+    platform.connect_core([&host](std::string_view origin,
+                                  std::string_view request) { return host.handle_request(origin, request); },
+                          host.lifecycle(), host.tray());
 
-    return core::run_host(platform, [](std::string_view text) {
+    return host.run([](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stderr);
         std::fputc('\n', stderr);
     });

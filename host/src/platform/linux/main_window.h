@@ -4,12 +4,12 @@
 #include <functional>
 
 #include "core/lifecycle/main_window.h"
-#include "platform/window_shell.h"
+#include "core/ports/window_shell.h"
 
 namespace zelvo::linux_host {
 
 /// The one top-level window. Its close requests go to the core, which hides it instead.
-class MainWindow : public QMainWindow, public platform::Window {
+class MainWindow : public QMainWindow, public ports::Window {
 public:
     using CloseHandler = std::function<core::CloseDecision()>;
 

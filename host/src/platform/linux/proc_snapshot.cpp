@@ -12,14 +12,14 @@ namespace zelvo::linux_host {
 
 namespace fs = std::filesystem;
 
-std::vector<platform::ProcessInfo> ProcSnapshot::take() {
-    std::vector<platform::ProcessInfo> processes;
+std::vector<ports::ProcessInfo> ProcSnapshot::take() {
+    std::vector<ports::ProcessInfo> processes;
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string pid = it->path().filename().string();
         if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
-        platform::ProcessInfo info;
+        ports::ProcessInfo info;
         std::array<char, 4096> target{};
         const std::string exe = "/proc/" + pid + "/exe";
         const ssize_t n = ::readlink(exe.c_str(), target.data(), target.size());

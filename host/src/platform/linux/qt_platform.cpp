@@ -139,7 +139,7 @@ core::Status QtPlatform::create_tray(std::string_view id, std::string_view toolt
 
 core::Result<int> QtPlatform::run_event_loop() { return app_.exec(); }
 
-platform::Window* QtPlatform::find_window(std::string_view label) {
+ports::Window* QtPlatform::find_window(std::string_view label) {
     if (!window_ || label != window_label_) return nullptr;
     return window_.get();
 }

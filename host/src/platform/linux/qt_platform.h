@@ -6,12 +6,12 @@
 #include <QWebEngineProfile>
 #include <memory>
 
-#include "platform/host_platform.h"
+#include "core/ports/host_platform.h"
+#include "core/ports/web_view.h"
+#include "core/ports/window_shell.h"
 #include "platform/linux/app_page.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/scheme_handler.h"
-#include "platform/web_view.h"
-#include "platform/window_shell.h"
 
 namespace zelvo::core {
 class MainWindowLifecycle;
@@ -20,7 +20,7 @@ class TrayController;
 
 namespace zelvo::linux_host {
 
-class QtPlatform : public platform::HostPlatform, public platform::WindowShell, public platform::WebView {
+class QtPlatform : public ports::HostPlatform, public ports::WindowShell, public ports::WebView {
 public:
     explicit QtPlatform(QApplication& app);
     ~QtPlatform() override;
@@ -38,7 +38,7 @@ public:
     core::Result<int> run_event_loop() override;
 
     // WindowShell
-    platform::Window* find_window(std::string_view label) override;
+    ports::Window* find_window(std::string_view label) override;
     bool request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
 

@@ -21,10 +21,10 @@ std::uint32_t screen_id(const QScreen& screen) {
 
 }  // namespace
 
-std::optional<std::vector<platform::MonitorInfo>> QtMonitors::list() {
+std::optional<std::vector<ports::MonitorInfo>> QtMonitors::list() {
     screens_.clear();
     const QScreen* primary = QGuiApplication::primaryScreen();
-    std::vector<platform::MonitorInfo> monitors;
+    std::vector<ports::MonitorInfo> monitors;
     for (QScreen* screen : QGuiApplication::screens()) {
         screens_.push_back(screen);
         monitors.push_back({screen_id(*screen), primary ? std::optional(screen == primary) : std::nullopt});
@@ -32,13 +32,13 @@ std::optional<std::vector<platform::MonitorInfo>> QtMonitors::list() {
     return monitors;
 }
 
-std::optional<platform::RgbaPicture> QtMonitors::capture(std::size_t index) {
+std::optional<ports::RgbaPicture> QtMonitors::capture(std::size_t index) {
     if (index >= static_cast<std::size_t>(screens_.size()) || !screens_[static_cast<qsizetype>(index)])
         return std::nullopt;
     const QImage image = screens_[static_cast<qsizetype>(index)]->grabWindow(0).toImage().convertToFormat(
         QImage::Format_RGBA8888);
     if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
-    platform::RgbaPicture picture;
+    ports::RgbaPicture picture;
     picture.width = static_cast<std::uint32_t>(image.width());
     picture.height = static_cast<std::uint32_t>(image.height());
     const std::size_t row = std::size_t{picture.width} * 4;

@@ -5,17 +5,17 @@
 #include <QScreen>
 #include <QVector>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::linux_host::capture {
 
-class QtMonitors : public platform::Monitors {
+class QtMonitors : public ports::Monitors {
 public:
     /// QGuiApplication's screens in its order, the primary one flagged; each id is a
     /// hash of the screen's name, so it stays the same from one listing to the next.
-    std::optional<std::vector<platform::MonitorInfo>> list() override;
+    std::optional<std::vector<ports::MonitorInfo>> list() override;
     /// The whole screen's picture.
-    std::optional<platform::RgbaPicture> capture(std::size_t index) override;
+    std::optional<ports::RgbaPicture> capture(std::size_t index) override;
 
 private:
     QVector<QPointer<QScreen>> screens_;

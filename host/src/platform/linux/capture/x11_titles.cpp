@@ -10,8 +10,8 @@
 
 namespace zelvo::linux_host::capture {
 
-std::unique_ptr<platform::WindowTitles> X11WindowTitles::open() {
-    return std::unique_ptr<platform::WindowTitles>(new X11WindowTitles(X11Connection::open()));
+std::unique_ptr<ports::WindowTitles> X11WindowTitles::open() {
+    return std::unique_ptr<ports::WindowTitles>(new X11WindowTitles(X11Connection::open()));
 }
 
 X11WindowTitles::X11WindowTitles(std::unique_ptr<X11Connection> x) : x_(std::move(x)) {}

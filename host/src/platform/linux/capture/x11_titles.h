@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::linux_host::capture {
 
@@ -11,10 +11,10 @@ class X11Connection;
 
 /// Reads and writes `_NET_WM_NAME` and `WM_NAME` over a connection of its own, so each
 /// thread that marks or restores titles has one.
-class X11WindowTitles : public platform::WindowTitles {
+class X11WindowTitles : public ports::WindowTitles {
 public:
     /// A new connection; without an X server no window exists for it.
-    static std::unique_ptr<platform::WindowTitles> open();
+    static std::unique_ptr<ports::WindowTitles> open();
     ~X11WindowTitles() override;
 
     bool exists(std::uint32_t id) override;

@@ -101,12 +101,12 @@ std::uint8_t channel(unsigned long pixel, unsigned long mask) {
 struct X11Windows::State {
     std::unique_ptr<X11Connection> x = X11Connection::open();
     // What the last listing learnt about its windows; their queries answer from here.
-    std::map<platform::WindowHandle, Facts> facts;
+    std::map<ports::WindowHandle, Facts> facts;
     std::optional<DesktopEntries> entries;
 
     std::vector<Window> stacking_front_to_back();
     std::optional<Facts> read_facts(Window window);
-    const Facts* find(platform::WindowHandle window) const {
+    const Facts* find(ports::WindowHandle window) const {
         auto it = facts.find(window);
         return it == facts.end() ? nullptr : &it->second;
     }
@@ -182,10 +182,10 @@ std::optional<Facts> X11Windows::State::read_facts(Window window) {
     return f;
 }
 
-std::optional<std::vector<platform::WindowHandle>> X11Windows::list() {
+std::optional<std::vector<ports::WindowHandle>> X11Windows::list() {
     state_->facts.clear();
     state_->entries.reset();
-    std::vector<platform::WindowHandle> handles;
+    std::vector<ports::WindowHandle> handles;
     auto& x = state_->x;
     if (!x) return handles;  // no X server: no windows, and that is not a failure
     std::optional<unsigned long> current;
@@ -210,29 +210,29 @@ std::optional<std::vector<platform::WindowHandle>> X11Windows::list() {
     return handles;
 }
 
-std::optional<bool> X11Windows::minimized(platform::WindowHandle window) {
+std::optional<bool> X11Windows::minimized(ports::WindowHandle window) {
     const Facts* f = state_->find(window);
     if (!f) return std::nullopt;
     return f->hidden || f->iconic || !f->viewable;
 }
 
-std::optional<std::string> X11Windows::title(platform::WindowHandle window) {
+std::optional<std::string> X11Windows::title(ports::WindowHandle window) {
     const Facts* f = state_->find(window);
     return f ? f->title : std::nullopt;
 }
 
-std::optional<std::uint32_t> X11Windows::process_id(platform::WindowHandle window) {
+std::optional<std::uint32_t> X11Windows::process_id(ports::WindowHandle window) {
     const Facts* f = state_->find(window);
     return f ? f->pid : std::nullopt;
 }
 
-std::optional<platform::WindowSize> X11Windows::size(platform::WindowHandle window) {
+std::optional<ports::WindowSize> X11Windows::size(ports::WindowHandle window) {
     const Facts* f = state_->find(window);
     if (!f) return std::nullopt;
-    return platform::WindowSize{f->width, f->height};
+    return ports::WindowSize{f->width, f->height};
 }
 
-std::optional<std::string> X11Windows::app_name(platform::WindowHandle window) {
+std::optional<std::string> X11Windows::app_name(ports::WindowHandle window) {
     const Facts* f = state_->find(window);
     if (!f) return std::nullopt;
     auto& entries = state_->entries;
@@ -242,7 +242,7 @@ std::optional<std::string> X11Windows::app_name(platform::WindowHandle window) {
     return std::nullopt;
 }
 
-std::optional<platform::RgbaPicture> X11Windows::capture(platform::WindowHandle handle) {
+std::optional<ports::RgbaPicture> X11Windows::capture(ports::WindowHandle handle) {
     auto& conn = state_->x;
     if (!conn || !state_->find(handle)) return std::nullopt;
     const auto window = static_cast<Window>(handle);
@@ -265,7 +265,7 @@ std::optional<platform::RgbaPicture> X11Windows::capture(platform::WindowHandle 
         [](XImage* i) { return i ? XDestroyImage(i) : 0; });
     if (!conn->sync_ok() || !image) return std::nullopt;
 
-    platform::RgbaPicture picture;
+    ports::RgbaPicture picture;
     picture.width = static_cast<std::uint32_t>(a.width);
     picture.height = static_cast<std::uint32_t>(a.height);
     picture.pixels.assign(std::size_t{picture.width} * picture.height * 4, 0);

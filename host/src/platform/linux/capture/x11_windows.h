@@ -4,24 +4,24 @@
 
 #include <memory>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::linux_host::capture {
 
-class X11Windows : public platform::Windows {
+class X11Windows : public ports::Windows {
 public:
     /// Lists nothing when there is no X server.
     X11Windows();
     ~X11Windows() override;
 
     std::uint32_t own_process_id() override;
-    std::optional<std::vector<platform::WindowHandle>> list() override;
-    std::optional<bool> minimized(platform::WindowHandle window) override;
-    std::optional<std::string> title(platform::WindowHandle window) override;
-    std::optional<std::uint32_t> process_id(platform::WindowHandle window) override;
-    std::optional<platform::WindowSize> size(platform::WindowHandle window) override;
-    std::optional<std::string> app_name(platform::WindowHandle window) override;
-    std::optional<platform::RgbaPicture> capture(platform::WindowHandle window) override;
+    std::optional<std::vector<ports::WindowHandle>> list() override;
+    std::optional<bool> minimized(ports::WindowHandle window) override;
+    std::optional<std::string> title(ports::WindowHandle window) override;
+    std::optional<std::uint32_t> process_id(ports::WindowHandle window) override;
+    std::optional<ports::WindowSize> size(ports::WindowHandle window) override;
+    std::optional<std::string> app_name(ports::WindowHandle window) override;
+    std::optional<ports::RgbaPicture> capture(ports::WindowHandle window) override;
 
 private:
     struct State;

@@ -17,8 +17,8 @@ extern char** environ;
 namespace zelvo::linux_host::update {
 
 using core::Error;
-using core::update::ok_status;
-using core::update::Status;
+using core::ok_status;
+using core::Status;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/update/installer.h"
+#include "core/ports/installer.h"
 
 namespace zelvo::linux_host::update {
 
@@ -34,10 +34,10 @@ struct RunningInstall {
 std::optional<RunningInstall> detect_running_install();
 
 /// Replaces one executable file atomically.
-class AppImageInstaller final : public core::update::Installer {
+class AppImageInstaller final : public ports::Installer {
 public:
     explicit AppImageInstaller(std::string target) : target_(std::move(target)) {}
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
 
 private:
     std::string target_;
@@ -45,20 +45,20 @@ private:
 
 /// Hands a package file to a package-manager command; the file's path is appended as the
 /// last argument. The default asks for administrator rights through polkit.
-class PackageInstaller final : public core::update::Installer {
+class PackageInstaller final : public ports::Installer {
 public:
     explicit PackageInstaller(std::vector<std::string> command = {"pkexec", "dpkg", "-i"})
         : command_(std::move(command)) {}
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
 
 private:
     std::vector<std::string> command_;
 };
 
 /// Reports that this copy cannot be replaced (run from a build folder).
-class UnsupportedInstaller final : public core::update::Installer {
+class UnsupportedInstaller final : public ports::Installer {
 public:
-    core::update::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
+    core::Status install(std::span<const std::uint8_t> file, const std::string& version) override;
 };
 
 }  // namespace zelvo::linux_host::update

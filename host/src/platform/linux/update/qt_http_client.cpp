@@ -12,7 +12,7 @@ namespace zelvo::linux_host::update {
 
 using core::Error;
 using core::Result;
-using core::update::HttpResponseHead;
+using ports::HttpResponseHead;
 
 namespace {
 
@@ -23,9 +23,9 @@ QByteArray bytes(const std::string& s) { return QByteArray(s.data(), static_cast
 
 }  // namespace
 
-Result<int> QtHttpClient::get(const core::update::HttpRequest& request,
+Result<int> QtHttpClient::get(const ports::HttpRequest& request,
                               const std::function<bool(const HttpResponseHead&)>& on_head,
-                              const std::function<void(std::span<const std::uint8_t>)>& on_chunk) {
+                              const std::function<bool(std::span<const std::uint8_t>)>& on_chunk) {
     QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("https"))
         return Error{"not an HTTPS address: " + request.url};
@@ -48,6 +48,12 @@ Result<int> QtHttpClient::get(const core::update::HttpRequest& request,
     bool head_seen = false;
     bool stopped = false;
 
+    // Stopping from inside the reply's own signal confuses Qt; leave the loop first and
+    // abort after it.
+    auto stop = [&] {
+        stopped = true;
+        loop.quit();
+    };
     auto deliver_head = [&] {
         if (head_seen) return;
         head_seen = true;
@@ -55,18 +61,15 @@ Result<int> QtHttpClient::get(const core::update::HttpRequest& request,
         head.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid()) head.content_length = length.toULongLong();
-        if (!on_head(head)) {
-            // Aborting from inside the reply's own signal confuses Qt; leave the loop first.
-            stopped = true;
-            loop.quit();
-        }
+        if (!on_head(head)) stop();
     };
     auto drain = [&] {
         if (stopped) return;
         QByteArray chunk = reply->readAll();
         if (chunk.isEmpty()) return;
-        on_chunk({reinterpret_cast<const std::uint8_t*>(chunk.constData()),
-                  static_cast<std::size_t>(chunk.size())});
+        if (!on_chunk({reinterpret_cast<const std::uint8_t*>(chunk.constData()),
+                       static_cast<std::size_t>(chunk.size())}))
+            stop();
     };
 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {

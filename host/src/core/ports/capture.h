@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 
 /// A captured picture: 8-bit RGBA, rows top to bottom, no gap between rows.
 struct RgbaPicture {
@@ -77,4 +77,4 @@ public:
                            std::chrono::milliseconds timeout) = 0;
 };
 
-}  // namespace zelvo::platform
+}  // namespace zelvo::ports

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 
 /// The main window's web view, as the bridge needs it.
 class WebView {
@@ -14,4 +14,4 @@ public:
     virtual bool evaluate(std::string script) = 0;
 };
 
-}  // namespace zelvo::platform
+}  // namespace zelvo::ports

@@ -12,7 +12,7 @@
 
 #include "core/result.h"
 
-namespace zelvo::core::update {
+namespace zelvo::ports {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,14 +36,12 @@ public:
     virtual ~HttpClient() = default;
 
     /// Runs one GET. `on_head` sees the status and length once; returning false stops
-    /// before the body. `on_chunk` then receives the body piece by piece, in order.
-    /// Answers the status, or an Error when the transfer itself failed.
-    virtual Result<int> get(const HttpRequest& request,
-                            const std::function<bool(const HttpResponseHead&)>& on_head,
-                            const std::function<void(std::span<const std::uint8_t>)>& on_chunk) = 0;
+    /// before the body. `on_chunk` then receives the body piece by piece, in order;
+    /// returning false stops the transfer there. Answers the status (also after a stop
+    /// asked for by a callback), or an Error when the transfer itself failed.
+    virtual core::Result<int> get(const HttpRequest& request,
+                                  const std::function<bool(const HttpResponseHead&)>& on_head,
+                                  const std::function<bool(std::span<const std::uint8_t>)>& on_chunk) = 0;
 };
 
-/// True when the address's scheme is https (letter case ignored).
-bool is_https(std::string_view url);
-
-}  // namespace zelvo::core::update
+}  // namespace zelvo::ports

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "core/update/status.h"
+#include "core/result.h"
 
-namespace zelvo::core::update {
+namespace zelvo::ports {
 
 /// Installs release files that have already passed signature verification.
 class Installer {
@@ -16,7 +16,7 @@ public:
 
     /// Installs `file` (the verified download of `version`). A failure must leave the
     /// running installation as it was. May end the process instead of returning.
-    virtual Status install(std::span<const std::uint8_t> file, const std::string& version) = 0;
+    virtual core::Status install(std::span<const std::uint8_t> file, const std::string& version) = 0;
 };
 
-}  // namespace zelvo::core::update
+}  // namespace zelvo::ports

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 
 /// One top-level window. Every operation reports success; callers in the host ignore
 /// failures, so a window that cannot be focused is still shown.
@@ -29,4 +29,4 @@ public:
     [[noreturn]] virtual void exit_now(int code) = 0;
 };
 
-}  // namespace zelvo::platform
+}  // namespace zelvo::ports

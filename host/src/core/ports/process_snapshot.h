@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 
 /// One running process as the system reports it. Texts are raw bytes, not checked.
 struct ProcessInfo {
@@ -22,4 +22,4 @@ public:
     virtual std::vector<ProcessInfo> take() = 0;
 };
 
-}  // namespace zelvo::platform
+}  // namespace zelvo::ports

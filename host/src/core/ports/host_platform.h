@@ -8,7 +8,7 @@
 #include "core/lifecycle/tray_menu.h"
 #include "core/result.h"
 
-namespace zelvo::platform {
+namespace zelvo::ports {
 
 /// One platform's application: its window, web view, tray and event loop.
 class HostPlatform {
@@ -27,4 +27,4 @@ public:
     virtual core::Result<int> run_event_loop() = 0;
 };
 
-}  // namespace zelvo::platform
+}  // namespace zelvo::ports
