@@ -14,12 +14,12 @@ namespace {
 
 using test::TestWindows;
 
-platform::WindowHandle handle_of(HWND w) {
-    return static_cast<platform::WindowHandle>(reinterpret_cast<std::uintptr_t>(w));
+ports::WindowHandle handle_of(HWND w) {
+    return static_cast<ports::WindowHandle>(reinterpret_cast<std::uintptr_t>(w));
 }
 
 /// The pixel at (x, y) as 0xRRGGBB.
-std::uint32_t pixel(const platform::RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
+std::uint32_t pixel(const ports::RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
     const auto* px = &p.pixels[(std::size_t{y} * p.width + x) * 4];
     return std::uint32_t{px[0]} << 16 | std::uint32_t{px[1]} << 8 | px[2];
 }

@@ -10,8 +10,8 @@
 namespace zelvo::windows_host {
 namespace {
 
-const platform::ProcessInfo* find_named(const std::vector<platform::ProcessInfo>& processes,
-                                        const std::string& name) {
+const ports::ProcessInfo* find_named(const std::vector<ports::ProcessInfo>& processes,
+                                     const std::string& name) {
     auto found =
         std::find_if(processes.begin(), processes.end(), [&](const auto& p) { return p.name == name; });
     return found == processes.end() ? nullptr : &*found;

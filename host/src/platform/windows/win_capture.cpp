@@ -11,7 +11,7 @@ namespace {
 constexpr UINT kPrintWindowFullContent = 0x00000002;
 
 /// The bitmap's pixels, top row first, as RGBA with opaque alpha.
-std::optional<platform::RgbaPicture> read_pixels(HDC dc, HBITMAP bitmap, int width, int height) {
+std::optional<ports::RgbaPicture> read_pixels(HDC dc, HBITMAP bitmap, int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -19,7 +19,7 @@ std::optional<platform::RgbaPicture> read_pixels(HDC dc, HBITMAP bitmap, int wid
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    platform::RgbaPicture picture;
+    ports::RgbaPicture picture;
     picture.width = static_cast<std::uint32_t>(width);
     picture.height = static_cast<std::uint32_t>(height);
     picture.pixels.resize(std::size_t{picture.width} * picture.height * 4);
@@ -36,7 +36,7 @@ std::optional<platform::RgbaPicture> read_pixels(HDC dc, HBITMAP bitmap, int wid
 
 }  // namespace
 
-std::optional<platform::RgbaPicture> capture_screen_area(const RECT& area) {
+std::optional<ports::RgbaPicture> capture_screen_area(const RECT& area) {
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return std::nullopt;
@@ -49,7 +49,7 @@ std::optional<platform::RgbaPicture> capture_screen_area(const RECT& area) {
     return read_pixels(target.dc(), target.bitmap(), width, height);
 }
 
-std::optional<platform::RgbaPicture> capture_window(HWND window) {
+std::optional<ports::RgbaPicture> capture_window(HWND window) {
     RECT rect{};
     if (!::GetWindowRect(window, &rect)) return std::nullopt;
     const int width = rect.right - rect.left;

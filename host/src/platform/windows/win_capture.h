@@ -5,15 +5,15 @@
 
 #include <optional>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::windows_host {
 
 /// What the screen shows in `area` (virtual-screen coordinates), layered windows included.
-std::optional<platform::RgbaPicture> capture_screen_area(const RECT& area);
+std::optional<ports::RgbaPicture> capture_screen_area(const RECT& area);
 
 /// The window's whole content as the window draws it itself, even where other windows
 /// cover it.
-std::optional<platform::RgbaPicture> capture_window(HWND window);
+std::optional<ports::RgbaPicture> capture_window(HWND window);
 
 }  // namespace zelvo::windows_host

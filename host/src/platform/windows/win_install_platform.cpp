@@ -76,8 +76,8 @@ core::Result<std::string> WinInstallPlatform::write_temp_file(std::string_view n
     return utf8_from_wide(path);
 }
 
-core::update::Status WinInstallPlatform::launch(const std::string& program,
-                                                const std::vector<std::string>& arguments) {
+core::Status WinInstallPlatform::launch(const std::string& program,
+                                        const std::vector<std::string>& arguments) {
     std::vector<std::wstring> words{wide_from_utf8(program)};
     for (const auto& a : arguments) words.push_back(wide_from_utf8(a));
     std::wstring line = quoted_command_line(words);
@@ -89,7 +89,7 @@ core::update::Status WinInstallPlatform::launch(const std::string& program,
         return Error{last_error_text()};
     UniqueHandle process(started.hProcess);
     UniqueHandle thread(started.hThread);
-    return core::update::ok_status();
+    return core::ok_status();
 }
 
 void WinInstallPlatform::exit_process(int code) { ::ExitProcess(static_cast<UINT>(code)); }

@@ -4,16 +4,16 @@
 
 namespace zelvo::windows_host {
 
-std::optional<std::vector<platform::MonitorInfo>> WinMonitors::list() {
+std::optional<std::vector<ports::MonitorInfo>> WinMonitors::list() {
     struct Walk {
-        std::vector<platform::MonitorInfo> monitors;
+        std::vector<ports::MonitorInfo> monitors;
         std::vector<RECT> areas;
     } walk;
     const BOOL done = ::EnumDisplayMonitors(
         nullptr, nullptr,
         [](HMONITOR monitor, HDC, LPRECT, LPARAM param) -> BOOL {
             auto& w = *reinterpret_cast<Walk*>(param);
-            platform::MonitorInfo info;
+            ports::MonitorInfo info;
             info.id = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(monitor));
             MONITORINFO details{};
             details.cbSize = sizeof details;
@@ -32,7 +32,7 @@ std::optional<std::vector<platform::MonitorInfo>> WinMonitors::list() {
     return walk.monitors;
 }
 
-std::optional<platform::RgbaPicture> WinMonitors::capture(std::size_t index) {
+std::optional<ports::RgbaPicture> WinMonitors::capture(std::size_t index) {
     if (index >= areas_.size()) return std::nullopt;
     return capture_screen_area(areas_[index]);
 }

@@ -29,15 +29,15 @@ std::optional<std::string> strict_utf8(std::wstring_view wide) {
 
 }  // namespace
 
-std::vector<platform::ProcessInfo> WinProcessSnapshot::take() {
-    std::vector<platform::ProcessInfo> processes;
+std::vector<ports::ProcessInfo> WinProcessSnapshot::take() {
+    std::vector<ports::ProcessInfo> processes;
     UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) return processes;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
          more = ::Process32NextW(snapshot.get(), &entry)) {
-        platform::ProcessInfo info;
+        ports::ProcessInfo info;
         info.name = utf8_from_wide(entry.szExeFile);
         if (auto path = executable_path(entry.th32ProcessID)) {
             std::replace(path->begin(), path->end(), L'\\', L'/');

@@ -53,7 +53,7 @@ constexpr DWORD kMainExStyle = WS_EX_APPWINDOW;
 }  // namespace
 
 /// The main window as the core sees it. Failures are reported, never raised.
-class WinShell::MainWindow final : public platform::Window {
+class WinShell::MainWindow final : public ports::Window {
 public:
     explicit MainWindow(HWND window) : window_(window) {}
     bool show() override { return ::IsWindow(window_) && (::ShowWindow(window_, SW_SHOW), true); }
@@ -124,7 +124,14 @@ core::Status WinShell::create_tray(std::string_view /*id*/, std::string_view too
     data.hIcon = icon_;
     const std::wstring tip = wide_from_utf8(tooltip);
     lstrcpynW(data.szTip, tip.c_str(), static_cast<int>(std::size(data.szTip)));
-    if (!::Shell_NotifyIconW(NIM_ADD, &data)) return Error{"the tray icon could not be created"};
+    // The notification area belongs to the desktop shell, which may still be starting
+    // (a client started at sign-in): give it a moment before failing.
+    bool added = false;
+    for (int attempt = 0; attempt < 20 && !added; ++attempt) {
+        if (attempt) ::Sleep(100);
+        added = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+    if (!added) return Error{"the tray icon could not be created"};
     tray_added_ = true;
     // Version 4: the event is in the low word of lParam, and a right click arrives as
     // WM_CONTEXTMENU (also from the keyboard).
@@ -148,7 +155,7 @@ core::Result<int> WinShell::run_event_loop() {
     return static_cast<int>(message.wParam);
 }
 
-platform::Window* WinShell::find_window(std::string_view label) {
+ports::Window* WinShell::find_window(std::string_view label) {
     if (label != label_ || !main_ || !::IsWindow(main_)) return nullptr;
     return window_.get();
 }

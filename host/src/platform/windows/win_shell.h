@@ -12,15 +12,15 @@
 
 #include "core/lifecycle/main_window.h"
 #include "core/lifecycle/tray_menu.h"
-#include "platform/host_platform.h"
-#include "platform/window_shell.h"
+#include "core/ports/host_platform.h"
+#include "core/ports/window_shell.h"
 
 namespace zelvo::windows_host {
 
 /// The message the tray icon sends to the tray window.
 inline constexpr UINT kTrayCallbackMessage = WM_APP + 1;
 
-class WinShell final : public platform::HostPlatform, public platform::WindowShell {
+class WinShell final : public ports::HostPlatform, public ports::WindowShell {
 public:
     /// What the shell reports to the core; all of it runs on the shell's thread.
     struct Handlers {
@@ -46,7 +46,7 @@ public:
                              std::span<const core::TrayMenuItem> menu) override;
     core::Result<int> run_event_loop() override;
 
-    platform::Window* find_window(std::string_view label) override;
+    ports::Window* find_window(std::string_view label) override;
     bool request_exit(int code) override;
     [[noreturn]] void exit_now(int code) override;
 

@@ -8,9 +8,7 @@ namespace zelvo::windows_host {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
 
-std::unique_ptr<platform::WindowTitles> WinWindowTitles::open() {
-    return std::make_unique<WinWindowTitles>();
-}
+std::unique_ptr<ports::WindowTitles> WinWindowTitles::open() { return std::make_unique<WinWindowTitles>(); }
 
 bool WinWindowTitles::exists(std::uint32_t id) { return ::IsWindow(window_from_id(id)) != FALSE; }
 

@@ -3,16 +3,16 @@
 
 #include <memory>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 
 namespace zelvo::windows_host {
 
 /// Reads titles with GetWindowTextW and writes them with WM_SETTEXT sent under a
 /// time-out, so a hung application cannot hold the caller. Holds no state: any thread
 /// may use its own copy.
-class WinWindowTitles : public platform::WindowTitles {
+class WinWindowTitles : public ports::WindowTitles {
 public:
-    static std::unique_ptr<platform::WindowTitles> open();
+    static std::unique_ptr<ports::WindowTitles> open();
 
     bool exists(std::uint32_t id) override;
     /// The whole title; the window's own thread is not asked for windows of other

@@ -10,7 +10,7 @@ namespace zelvo::windows_host {
 
 namespace {
 
-HWND to_hwnd(platform::WindowHandle handle) {
+HWND to_hwnd(ports::WindowHandle handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
@@ -66,18 +66,17 @@ WindowFacts read_window_facts(HWND window) {
 
 std::uint32_t WinWindows::own_process_id() { return ::GetCurrentProcessId(); }
 
-std::optional<std::vector<platform::WindowHandle>> WinWindows::list() {
+std::optional<std::vector<ports::WindowHandle>> WinWindows::list() {
     struct Walk {
         std::uint32_t own;
-        std::vector<platform::WindowHandle> kept;
+        std::vector<ports::WindowHandle> kept;
     } walk{own_process_id(), {}};
     // EnumWindows visits the top-level windows in z-order, front to back.
     const BOOL done = ::EnumWindows(
         [](HWND window, LPARAM param) -> BOOL {
             auto& w = *reinterpret_cast<Walk*>(param);
             if (enumeration_keeps(read_window_facts(window), w.own))
-                w.kept.push_back(
-                    static_cast<platform::WindowHandle>(reinterpret_cast<std::uintptr_t>(window)));
+                w.kept.push_back(static_cast<ports::WindowHandle>(reinterpret_cast<std::uintptr_t>(window)));
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&walk));
@@ -85,32 +84,32 @@ std::optional<std::vector<platform::WindowHandle>> WinWindows::list() {
     return walk.kept;
 }
 
-std::optional<bool> WinWindows::minimized(platform::WindowHandle window) {
+std::optional<bool> WinWindows::minimized(ports::WindowHandle window) {
     HWND hwnd = to_hwnd(window);
     if (!::IsWindow(hwnd)) return std::nullopt;
     return ::IsIconic(hwnd) != FALSE;
 }
 
-std::optional<std::string> WinWindows::title(platform::WindowHandle window) {
+std::optional<std::string> WinWindows::title(ports::WindowHandle window) {
     HWND hwnd = to_hwnd(window);
     if (!::IsWindow(hwnd)) return std::nullopt;
     return utf8_from_wide(read_whole_title(hwnd));
 }
 
-std::optional<std::uint32_t> WinWindows::process_id(platform::WindowHandle window) {
+std::optional<std::uint32_t> WinWindows::process_id(ports::WindowHandle window) {
     DWORD pid = 0;
     if (!::GetWindowThreadProcessId(to_hwnd(window), &pid) || pid == 0) return std::nullopt;
     return pid;
 }
 
-std::optional<platform::WindowSize> WinWindows::size(platform::WindowHandle window) {
+std::optional<ports::WindowSize> WinWindows::size(ports::WindowHandle window) {
     auto bounds = frame_bounds(to_hwnd(window));
     if (!bounds || bounds->right < bounds->left || bounds->bottom < bounds->top) return std::nullopt;
-    return platform::WindowSize{static_cast<std::uint32_t>(bounds->right - bounds->left),
-                                static_cast<std::uint32_t>(bounds->bottom - bounds->top)};
+    return ports::WindowSize{static_cast<std::uint32_t>(bounds->right - bounds->left),
+                             static_cast<std::uint32_t>(bounds->bottom - bounds->top)};
 }
 
-std::optional<std::string> WinWindows::app_name(platform::WindowHandle window) {
+std::optional<std::string> WinWindows::app_name(ports::WindowHandle window) {
     auto pid = process_id(window);
     if (!pid) return std::nullopt;
     auto path = executable_path(*pid);
@@ -120,7 +119,7 @@ std::optional<std::string> WinWindows::app_name(platform::WindowHandle window) {
     return utf8_from_wide(name);
 }
 
-std::optional<platform::RgbaPicture> WinWindows::capture(platform::WindowHandle window) {
+std::optional<ports::RgbaPicture> WinWindows::capture(ports::WindowHandle window) {
     return capture_window(to_hwnd(window));
 }
 

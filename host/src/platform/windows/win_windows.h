@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/capture.h"
+#include "core/ports/capture.h"
 #include "platform/windows/window_rules.h"
 
 namespace zelvo::windows_host {
@@ -27,18 +27,18 @@ std::optional<RECT> frame_bounds(HWND window);
 /// A whole window's text as UTF-16, however long; empty when there is none.
 std::wstring read_whole_title(HWND window);
 
-class WinWindows : public platform::Windows {
+class WinWindows : public ports::Windows {
 public:
     std::uint32_t own_process_id() override;
-    std::optional<std::vector<platform::WindowHandle>> list() override;
-    std::optional<bool> minimized(platform::WindowHandle window) override;
-    std::optional<std::string> title(platform::WindowHandle window) override;
-    std::optional<std::uint32_t> process_id(platform::WindowHandle window) override;
-    std::optional<platform::WindowSize> size(platform::WindowHandle window) override;
+    std::optional<std::vector<ports::WindowHandle>> list() override;
+    std::optional<bool> minimized(ports::WindowHandle window) override;
+    std::optional<std::string> title(ports::WindowHandle window) override;
+    std::optional<std::uint32_t> process_id(ports::WindowHandle window) override;
+    std::optional<ports::WindowSize> size(ports::WindowHandle window) override;
     /// From the version resource of the process's executable, else its file name.
-    std::optional<std::string> app_name(platform::WindowHandle window) override;
+    std::optional<std::string> app_name(ports::WindowHandle window) override;
     /// The window's own content, drawn by the window itself into a bitmap.
-    std::optional<platform::RgbaPicture> capture(platform::WindowHandle window) override;
+    std::optional<ports::RgbaPicture> capture(ports::WindowHandle window) override;
 };
 
 }  // namespace zelvo::windows_host
