@@ -1,4 +1,4 @@
-# Zelvo: make run | make test | make serve | make bench | make lint | make fuzz
+# Zelvo: make run | make test | make serve | make bench | make lint | make fuzz | make package
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 BUILD ?= build
@@ -8,7 +8,7 @@ JOBS ?= $(shell nproc)
 # served by zelvo-server to a browser it talks to the origin that served it.
 UI_ENV := ZELVO_API_BASE=http://127.0.0.1:8787 ZELVO_API_SAME_ORIGIN=1
 
-.PHONY: all bootstrap ui cpp build run serve test lint bench fuzz clean
+.PHONY: all bootstrap ui cpp build run serve test lint bench fuzz package clean
 
 all: build
 
@@ -34,7 +34,7 @@ serve: build
 	@scripts/run server
 
 test: build
-	@scripts/test-all $(BUILD)
+	@ZELVO_WERROR=$(WERROR) scripts/test-all $(BUILD)
 
 lint: bootstrap
 	@scripts/lint
@@ -45,6 +45,11 @@ bench: build
 # Longer fuzzing than the test suite's (FUZZ_SECONDS per target, default 300).
 fuzz: bootstrap
 	@JOBS=$(JOBS) scripts/fuzz $(BUILD)
+
+# Debian packages of the client and the service, in $(BUILD)/packages.
+package: build
+	@echo "== packaging zelvo-client and zelvo-server"
+	@packaging/build-packages $(BUILD) $(BUILD)/packages
 
 clean:
 	rm -rf $(BUILD) ui/dist
