@@ -42,7 +42,7 @@ struct Fixture {
         if (!zelvo::http::parse_target(target, r.path, r.query, &r.raw_path)) std::abort();
         if (!token.empty()) r.headers["authorization"] = "Bearer " + token;
         if (!body.is_null()) r.body = body.dump();
-        return app->router().handle(r);
+        return zelvo::http::settle(app->router().handle(r));
     }
 
     json ok(const std::string& method, const std::string& target, const std::string& token,
@@ -172,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto pre = zelvo::http::preflight(request))
         res = std::move(*pre);
     else if (fixture.app->router().matches(request.path) || request.path.rfind("/api/", 0) == 0)
-        res = fixture.app->router().handle(request);
+        res = zelvo::http::settle(fixture.app->router().handle(request));
     else
         return 0;
     zelvo::http::add_cors_headers(request, res);

@@ -87,6 +87,21 @@ TEST(BridgeRequests, MalformedRequestsAreErrorsNotCrashes) {
     EXPECT_EQ(std::get<InvokeRequest>(plain.value()).args, json::object());
 }
 
+TEST(BridgeRequests, DeepNestingIsRefusedBeforeParsingButBracketsInTextsCount) {
+    auto nested = [](int levels) {
+        return R"({"invoke":"x","args":{"a":)" + std::string(levels, '[') + std::string(levels, ']') + "}}";
+    };
+    // Two levels are the request and its arguments.
+    EXPECT_TRUE(parse_request(nested(30)).ok());
+    EXPECT_FALSE(parse_request(nested(31)).ok());
+    // Enough levels to overflow the stack when the value is copied, if it were parsed.
+    EXPECT_FALSE(parse_request(nested(200000)).ok());
+    // Brackets inside strings, escaped quotes included, are text, not nesting.
+    auto text = parse_request(R"({"invoke":"x","args":{"t":"\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["}})");
+    ASSERT_TRUE(text.ok());
+    EXPECT_EQ(std::get<InvokeRequest>(text.value()).args["t"], "\"" + std::string(40, '['));
+}
+
 TEST(Bridge, RunsRegisteredCommandsAndRefusesUnknownOnes) {
     zelvo::test::FakeWebView view;
     Bridge bridge(view);

@@ -54,19 +54,6 @@ TEST(WinInstallPlatform, MissingProgramFailsToLaunch) {
     EXPECT_FALSE(platform.launch("C:\\nowhere\\setup.exe", {"/P"}));
 }
 
-TEST(WinInstallPlatform, EachSaveGetsAFolderOfItsOwn) {
-    WinInstallPlatform platform;
-    const std::vector<std::uint8_t> first{1, 2, 3, 0, 255}, second{9};
-    auto a = platform.write_temp_file("zelvo-client-update-setup.exe", first);
-    auto b = platform.write_temp_file("zelvo-client-update-setup.exe", second);
-    ASSERT_TRUE(a) << a.error();
-    ASSERT_TRUE(b) << b.error();
-    EXPECT_NE(a.value(), b.value());
-    EXPECT_TRUE(a.value().ends_with("\\zelvo-client-update-setup.exe"));
-    EXPECT_EQ(test::read_whole_file(wide_from_utf8(a.value())), std::string("\1\2\3\0\377", 5));
-    EXPECT_EQ(test::read_whole_file(wide_from_utf8(b.value())), "\x09");
-}
-
 TEST(WindowsInstallFlow, StartsThePassiveInstallerAndExitsWithZero) {
     const std::wstring record = fresh_record_path(L"install-record.txt");
     ::SetEnvironmentVariableW(L"ZELVO_TEST_RECORD", record.c_str());

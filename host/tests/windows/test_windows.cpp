@@ -9,8 +9,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -144,14 +143,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (args.empty()) return make_windows();
     if (args[0] == L"record" && args.size() >= 2) return record(args[1], {args.begin() + 2, args.end()});
     if (args[0] == L"install") {
+        // The updater hands over its download in a private folder of its own; a copy of
+        // this program stands in for it.
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        std::ifstream in(self, std::ios::binary);
-        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        wchar_t temp[MAX_PATH + 1] = {};
+        ::GetTempPathW(MAX_PATH + 1, temp);
+        const std::wstring folder = std::wstring(temp) + L"zelvo-update-" +
+                                    std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(::GetTickCount64());
+        const std::wstring download = folder + L"\\download.part";
+        if (!::CreateDirectoryW(folder.c_str(), nullptr) || !::CopyFileW(self, download.c_str(), TRUE)) {
+            write_out("failed: the download could not be staged");
+            return 4;
+        }
         zelvo::windows_host::WinInstallPlatform platform;
         zelvo::core::update::WindowsInstaller installer(zelvo::core::update::WindowsInstallerKind::nsis,
                                                         platform);
-        auto done = installer.install(bytes, "0.3.0");
+        auto done = installer.install(std::filesystem::path(download), "0.3.0");
         write_out(done ? "returned" : "failed: " + done.error());
         return 3;  // the flow ends the process itself; getting here is a failure
     }

@@ -22,6 +22,34 @@ namespace {
 
 Result<Request> malformed() { return Error{"malformed bridge request"}; }
 
+// Command arguments are flat records; a request nested deeper than this is refused before
+// parsing, since copying and writing back a deep value recurse once per level and a request
+// can carry megabytes of brackets.
+constexpr int kMaxNesting = 32;
+
+bool nested_within(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
 Result<std::string> read_doc(const json& message) {
     auto doc = message.find("doc");
     if (doc == message.end() || !doc->is_string() || doc->get_ref<const std::string&>().empty())
@@ -32,6 +60,7 @@ Result<std::string> read_doc(const json& message) {
 }  // namespace
 
 Result<Request> parse_request(std::string_view text) {
+    if (!nested_within(text, kMaxNesting)) return malformed();
     json message = json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (!message.is_object()) return malformed();
 

@@ -44,38 +44,6 @@ std::wstring quoted_command_line(const std::vector<std::wstring>& arguments) {
     return line;
 }
 
-core::Result<std::string> WinInstallPlatform::write_temp_file(std::string_view name,
-                                                              std::span<const std::uint8_t> data) {
-    wchar_t temp[MAX_PATH + 1] = {};
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH) return Error{"no temporary folder: " + last_error_text()};
-    std::wstring folder;
-    for (unsigned attempt = 0;; ++attempt) {
-        folder = std::wstring(temp) + L"zelvo-update-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                 std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(attempt);
-        if (::CreateDirectoryW(folder.c_str(), nullptr)) break;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS || attempt == 100)
-            return Error{"the update folder could not be made: " + last_error_text()};
-    }
-    const std::wstring path = folder + L"\\" + wide_from_utf8(name);
-    UniqueHandle file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return Error{"the installer could not be created: " + last_error_text()};
-    while (!data.empty()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 20));
-        DWORD written = 0;
-        if (!::WriteFile(file.get(), data.data(), chunk, &written, nullptr) || written == 0) {
-            file.reset();
-            ::DeleteFileW(path.c_str());
-            return Error{"the installer could not be written: " + last_error_text()};
-        }
-        data = data.subspan(written);
-    }
-    if (!::FlushFileBuffers(file.get()))
-        return Error{"the installer could not be flushed: " + last_error_text()};
-    return utf8_from_wide(path);
-}
-
 core::Status WinInstallPlatform::launch(const std::string& program,
                                         const std::vector<std::string>& arguments) {
     std::vector<std::wstring> words{wide_from_utf8(program)};

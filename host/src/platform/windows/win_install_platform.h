@@ -1,6 +1,6 @@
 #pragma once
-// What the Windows update flow does to the system: save the verified installer, start
-// it, end the client.
+// What the Windows update flow does to the system: start the verified installer, end
+// the client. The download itself already sits in a private folder of its own.
 
 #include <string>
 #include <vector>
@@ -11,10 +11,6 @@ namespace zelvo::windows_host {
 
 class WinInstallPlatform : public ports::WindowsInstallPlatform {
 public:
-    /// Saves into a new folder of its own under the user's temporary folder, so a file
-    /// left by an earlier attempt (or planted there) is never reused.
-    core::Result<std::string> write_temp_file(std::string_view name,
-                                              std::span<const std::uint8_t> data) override;
     /// Starts the program with each argument quoted for the C runtime's parser, so
     /// spaces and quotes in paths reach the program unchanged.
     core::Status launch(const std::string& program, const std::vector<std::string>& arguments) override;
