@@ -11,7 +11,7 @@
 
 #include "core/bridge/bridge.h"
 #include "core/bridge/protocol.h"
-#include "platform/web_view.h"
+#include "core/ports/web_view.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ using json = nlohmann::ordered_json;
 using namespace zelvo::core;
 
 /// Keeps the scripts the bridge hands to the page and checks each is pure ASCII.
-class PageView : public zelvo::platform::WebView {
+class PageView : public zelvo::ports::WebView {
 public:
     bool evaluate(std::string script) override {
         for (unsigned char c : script)
