@@ -1,22 +1,7 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
 import { newAccount, serviceCall, storedSession, type Account } from "./accounts";
-import { launchBrowser } from "./browser";
-
-// Screenshots land beside the build, for a person to look at.
-const shots = resolve(
-  import.meta.dirname,
-  "..",
-  process.env.ZELVO_BUILD_DIR ?? "build",
-  "screenshots",
-);
-
-async function shoot(page: Page, name: string) {
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, `${name}.png`) });
-}
+import { launchBrowser, shoot } from "./browser";
 
 /** A page signed in as `account`, as if the client had stored its session earlier. */
 async function signedInPage(

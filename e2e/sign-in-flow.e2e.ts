@@ -1,21 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { mkdirSync } from "node:fs";
-import { join, resolve } from "node:path";
-import { launchBrowser } from "./browser";
-
-// Screenshots land beside the build, for a person to look at.
-const shots = resolve(
-  import.meta.dirname,
-  "..",
-  process.env.ZELVO_BUILD_DIR ?? "build",
-  "screenshots",
-);
-
-async function shoot(page: Page, name: string) {
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, `${name}.png`) });
-}
+import { launchBrowser, shoot } from "./browser";
 
 describe("signing up, in and out against the service", () => {
   let browser: Browser;
