@@ -50,6 +50,7 @@ describe("settings frame", () => {
     ]);
     expect(screen.getByRole("tab", { name: "Аккаунт" }).getAttribute("aria-selected")).toBe("true");
     expect(screen.getByRole("tabpanel", { name: "Аккаунт" })).toBeTruthy();
+    expect(document.activeElement).toBe(screen.getByRole("tab", { name: "Аккаунт" }));
   });
 
   it("shows each tab's content, the other features' parts in their places", async () => {

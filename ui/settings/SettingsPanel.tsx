@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { navigation } from "../state/startup/navigation";
 import { AccountTab } from "./AccountTab";
 import { OverlayNotice } from "./OverlayNotice";
@@ -26,6 +26,9 @@ export interface SettingsPanelProps {
  */
 export function SettingsPanel({ profile, voice, notifications, support }: SettingsPanelProps) {
   const [tab, setTab] = useState<SettingsTab>("account");
+  const firstTab = useRef<HTMLButtonElement>(null);
+  // The keyboard starts inside the overlay, not on the button behind it that opened it.
+  useEffect(() => firstTab.current?.focus(), []);
   const label = SETTINGS_TABS.find((t) => t.value === tab)?.label ?? "";
 
   const content: Record<SettingsTab, ReactNode> = {
@@ -51,6 +54,7 @@ export function SettingsPanel({ profile, voice, notifications, support }: Settin
             {SETTINGS_TABS.map((t) => (
               <button
                 key={t.value}
+                ref={t.value === "account" ? firstTab : undefined}
                 type="button"
                 role="tab"
                 id={`settings-tab-${t.value}`}
