@@ -12,6 +12,7 @@ const ZUSTAND = { name: "zustand", message: "Use the store modules under ui/stat
  * the screen that shows both passes what one needs from the other.
  */
 const FEATURES = ["messaging", "servers", "unread", "home", "voice", "presence", "settings"];
+FEATURES.push("support", "announcements");
 const BELOW_STATE = ["api", "components", "host"];
 
 /** A relative import that climbs into one of `folders` at the top of ui/. */

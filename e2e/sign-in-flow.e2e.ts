@@ -90,6 +90,7 @@ describe("signing up, in and out against the service", () => {
     );
     await shoot(page, "main-light");
     await page.getByRole("button", { name: "Настройки" }).click();
+    await page.getByRole("tab", { name: "Профиль" }).click();
     await page.getByRole("button", { name: "Темная тема" }).click();
     await page.getByTitle("Закрыть настройки").click();
     await page.getByRole("dialog", { name: "Настройки" }).waitFor({ state: "detached" });

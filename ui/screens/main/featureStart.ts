@@ -5,7 +5,21 @@
  */
 import type { StartTask } from "../../state/startup/mainViewStart";
 import { startUnreadTracking } from "../../unread/tracking";
+import { announcements } from "../../announcements/announcements";
+import { AnnouncementList } from "../../announcements/AnnouncementList";
+import { plugChatSlot } from "../../messaging/view/slots";
+import { sessionList } from "../../settings/sessions";
+import { support } from "../../support/support";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
+  {
+    name: "client bootstrap and announcements",
+    start: () => {
+      void announcements.load();
+      return plugChatSlot("Announcements", AnnouncementList);
+    },
+  },
+  { name: "stored support ticket", start: () => support.start() },
+  { name: "session list follows sign-out", start: () => sessionList.follow() },
 ];

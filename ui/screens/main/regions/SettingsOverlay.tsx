@@ -1,39 +1,33 @@
-import { X } from "lucide-react";
-import { ThemeSwitch } from "../../../components/ThemeSwitch";
-import { navigation } from "../../../state/startup/navigation";
-import { useClientStore } from "../../../state/store";
+import type { ReactNode } from "react";
+import { chatAppearance, useChatAppearance } from "../../../messaging/view/appearance";
+import { SettingsPanel } from "../../../settings/SettingsPanel";
+import { SupportCard } from "../../../support/SupportCard";
 
-/** The settings layer over the server layout; its tabs plug in here. */
-export function SettingsOverlay() {
-  const themeMode = useClientStore((s) => s.themeMode);
-  const setThemeMode = useClientStore((s) => s.setThemeMode);
+export interface SettingsOverlayProps {
+  /** The presence switch, status and activity fields of the profile tab. */
+  presence?: ReactNode;
+  /** The game-detection switch of the profile tab. */
+  gameDetection?: ReactNode;
+  /** The voice, video and screen settings tab. */
+  voice?: ReactNode;
+  /** The notification settings tab. */
+  notifications?: ReactNode;
+}
+
+/** The settings layer over the server layout, with what other features show in its tabs. */
+export function SettingsOverlay({
+  presence,
+  gameDetection,
+  voice,
+  notifications,
+}: SettingsOverlayProps) {
+  const density = useChatAppearance((s) => s.density);
   return (
-    <div
-      className="settings-layer"
-      onMouseDown={(event) => {
-        if (event.target === event.currentTarget) navigation.closeSettings();
-      }}
-    >
-      <section className="settings-panel" role="dialog" aria-modal="true" aria-label="Настройки">
-        <nav className="settings-panel__nav">
-          <h2>Настройки</h2>
-        </nav>
-        <div className="settings-panel__content">
-          <section className="settings-card" aria-labelledby="settings-profile-title">
-            <h3 id="settings-profile-title">Профиль и настройки</h3>
-            <ThemeSwitch mode={themeMode} onChange={setThemeMode} />
-          </section>
-        </div>
-        <button
-          type="button"
-          className="icon-button settings-panel__close"
-          title="Закрыть настройки"
-          aria-label="Закрыть"
-          onClick={() => navigation.closeSettings()}
-        >
-          <X size={18} aria-hidden="true" />
-        </button>
-      </section>
-    </div>
+    <SettingsPanel
+      profile={{ density, onDensity: chatAppearance.setDensity, presence, gameDetection }}
+      voice={voice}
+      notifications={notifications}
+      support={<SupportCard />}
+    />
   );
 }
