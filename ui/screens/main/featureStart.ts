@@ -5,7 +5,11 @@
  */
 import type { StartTask } from "../../state/startup/mainViewStart";
 import { startUnreadTracking } from "../../unread/tracking";
+import { startMessageActions } from "../../messaging/actions/start";
+import { startNavigation } from "../../messaging/navigation/start";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
+  { name: "message actions", start: startMessageActions },
+  { name: "navigation keys", start: () => startNavigation() },
 ];
