@@ -61,7 +61,7 @@ describe("a conversation between two users", () => {
     await fill(long, 299, "строка", anna, boris);
     browser = await launchBrowser();
     [{ page: pa }, { page: pb }] = await Promise.all([
-      openClient(browser, anna, serverId, general),
+      openClient(browser, anna, serverId, general, { theme: "dark" }),
       openClient(browser, boris, serverId, general, { theme: "light" }),
     ]);
   }, 180_000);

@@ -311,6 +311,14 @@ function VoiceHint({ channelId }: { channelId: string }) {
           type="button"
           className="button-secondary"
           disabled={!voice || state.joining}
+          // A disabled button says why, so it does not look broken.
+          title={
+            !voice
+              ? "Голосовая связь в этой сборке пока недоступна"
+              : state.joining
+                ? "Подключение…"
+                : undefined
+          }
           onClick={() => voice?.join(channelId)}
         >
           Войти в голос
