@@ -234,6 +234,11 @@ export function MessageList({
         style={{ fontSize: `${zoom}rem` }}
         aria-label="Сообщения"
         onScroll={onScroll}
+        // Pictures that finish loading push the rows up: a list at the bottom stays there.
+        onLoadCapture={() => {
+          const list = listRef.current;
+          if (list && stuck.current) list.scrollTop = list.scrollHeight;
+        }}
       >
         {serverEmpty && <EmptyServerCard onCreate={onCreateChannel} />}
         {channel?.channel_type === "voice" && <VoiceHint channelId={channel.id} />}
