@@ -111,9 +111,21 @@ describe("a conversation between two users", () => {
     const button = pa.getByRole("button", { name: "2 новых сообщения" });
     await button.waitFor();
     expect(await messageList(pa).evaluate((ol) => ol.scrollTop)).toBe(place);
+    await shoot(pa, "conversation-new-messages");
     await button.click();
     await button.waitFor({ state: "detached" });
     await expect.poll(() => gapBelow(pa)).toBeLessThan(2);
+
+    // Back in the channel after news arrived, a divider marks where they start.
+    await openChannel(pa, "общий");
+    await post(boris, hundred, "пока тебя не было");
+    await openChannel(pa, "сотня");
+    await rowWith(pa, "пока тебя не было").waitFor();
+    const divider = messageList(pa).locator(".unread-divider");
+    expect(await divider.textContent()).toBe("Новые сообщения");
+    expect(
+      await divider.evaluate((li) => li.nextElementSibling?.textContent?.includes("пока тебя")),
+    ).toBe(true);
   });
 
   it("a reaction added by one appears for the other live, with who reacted", async () => {
