@@ -136,7 +136,8 @@ function HeaderTool({
     <button
       type="button"
       className={"header-tool" + (pressed ? " is-active" : "")}
-      title={title}
+      // A tool whose feature is not there says so instead of sitting dimmed and mute.
+      title={onClick ? title : `${title} — недоступно в этой сборке`}
       aria-label={title}
       disabled={!onClick}
       onClick={onClick}

@@ -4,6 +4,8 @@ import { MainWindow, type MainWindowRegions } from "./MainWindow";
 import { panelWidths } from "./panelWidths";
 import { ChannelPanel } from "./regions/ChannelPanel";
 import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
+import { NavigationLayer } from "../../messaging/navigation/NavigationLayer";
+import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
 import { HomeArea } from "./regions/HomeArea";
@@ -42,13 +44,19 @@ export function MainView() {
   const zone = useClientStore((s) => s.activeZone);
   const widths = useLocalStore(panelWidths.store, (s) => s);
   return (
-    <MainWindow
-      zone={zone}
-      regions={regions}
-      channelWidth={widths.channel}
-      rightWidth={widths.right}
-      onChannelWidth={panelWidths.setChannel}
-      onRightWidth={panelWidths.setRight}
-    />
+    <>
+      <NavigationLayer
+        onServer={(id) => navigation.chooseServer(id, { showServerZone: false })}
+        onChannel={(id) => navigation.selectChannel({ id, channel_type: "text" })}
+      />
+      <MainWindow
+        zone={zone}
+        regions={regions}
+        channelWidth={widths.channel}
+        rightWidth={widths.right}
+        onChannelWidth={panelWidths.setChannel}
+        onRightWidth={panelWidths.setRight}
+      />
+    </>
   );
 }

@@ -10,6 +10,8 @@ import { AnnouncementList } from "../../announcements/AnnouncementList";
 import { plugChatSlot } from "../../messaging/view/slots";
 import { sessionList } from "../../settings/sessions";
 import { support } from "../../support/support";
+import { startMessageActions } from "../../messaging/actions/start";
+import { startNavigation } from "../../messaging/navigation/start";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
@@ -22,4 +24,6 @@ export const featureStartTasks: StartTask[] = [
   },
   { name: "stored support ticket", start: () => support.start() },
   { name: "session list follows sign-out", start: () => sessionList.follow() },
+  { name: "message actions", start: startMessageActions },
+  { name: "navigation keys", start: () => startNavigation() },
 ];

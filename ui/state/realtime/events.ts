@@ -2,7 +2,7 @@
  * The realtime envelope `{"op","d"}` decoded into typed events. Anything that is not a
  * text, not JSON, or lacks the members its op needs decodes to `null` and is ignored.
  */
-import type { Message, PinnedMessage } from "../../api/records";
+import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
 
 export type RealtimeEvent =
   | { kind: "pin"; pin: PinnedMessage }
@@ -16,6 +16,8 @@ export type RealtimeEvent =
     }
   | { kind: "online"; userId: string; online: boolean }
   | { kind: "typing"; channelId: string; userId: string; username: string }
+  /** A message's reactions as its reader sees them (`reacted_by_me` is the reader's). */
+  | { kind: "reactions"; channelId: string; messageId: string; reactions: ReactionSummary[] }
   /** `message.create`, `message.update`, `message.delete` and any other op with a message. */
   | { op: string; kind: "message"; message: Message };
 
@@ -64,6 +66,18 @@ export function decodeEvent(data: unknown): RealtimeEvent | null {
     case "typing.start":
       if (!isText(d.channel_id) || !isText(d.user_id) || !isText(d.username)) return null;
       return { kind: "typing", channelId: d.channel_id, userId: d.user_id, username: d.username };
+    case "message.reactions": {
+      if (!isText(d.channel_id) || !isText(d.message_id) || !Array.isArray(d.reactions))
+        return null;
+      const reactions = d.reactions.filter(
+        (r): r is ReactionSummary =>
+          isObject(r) &&
+          isText(r.emoji_name) &&
+          typeof r.count === "number" &&
+          typeof r.reacted_by_me === "boolean",
+      );
+      return { kind: "reactions", channelId: d.channel_id, messageId: d.message_id, reactions };
+    }
     default: {
       const message = d.message;
       if (!isObject(message) || !isText(message.id) || !isText(message.channel_id)) return null;

@@ -85,6 +85,10 @@ export function handleRealtimeText(
       );
       return;
     }
+    case "reactions":
+      if (event.channelId === activeChannelId)
+        effects.setReactions(event.messageId, event.reactions);
+      return;
     case "message":
       break;
   }
