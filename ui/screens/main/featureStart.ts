@@ -5,7 +5,10 @@
  */
 import type { StartTask } from "../../state/startup/mainViewStart";
 import { startUnreadTracking } from "../../unread/tracking";
+import { followWindowTheme } from "../../host/bridge";
+import { clientStore } from "../../state/store";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
+  { name: "window theme", start: () => followWindowTheme(clientStore) },
 ];
