@@ -441,5 +441,36 @@ describe("desktop client under X11", () => {
       expect(readFileSync(join(folder, name), "utf8")).toContain("Смайлы: 😀🎉🍀❤️");
       expect(readFileSync(join(folder, name), "utf8")).toContain("Просто текст без картинок");
     });
+
+    it("remembers the interface's theme for the window's first frame", async () => {
+      const file = join(dataHome, "app.zelvo.client", "window-theme");
+      const remembered = () => {
+        try {
+          return readFileSync(file, "utf8");
+        } catch {
+          return "";
+        }
+      };
+      expect(
+        await waitFor(
+          async () => remembered(),
+          (t) => t === "light",
+        ),
+      ).toBe("light");
+      // What the interface sends when its theme changes.
+      await client!.page.evaluate(() =>
+        (
+          window as unknown as {
+            __zelvoHost: { invoke: (c: string, a: object) => Promise<unknown> };
+          }
+        ).__zelvoHost.invoke("set_window_theme", { mode: "dark" }),
+      );
+      expect(
+        await waitFor(
+          async () => remembered(),
+          (t) => t === "dark",
+        ),
+      ).toBe("dark");
+    });
   });
 });
