@@ -4,6 +4,7 @@ import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { inflateSync } from "node:zlib";
 import puppeteer, { type Browser, type Page } from "puppeteer-core";
 import { freePort } from "./service";
 
@@ -162,4 +163,98 @@ export class Client {
     this.browser.disconnect();
     await stop(this.process);
   }
+}
+
+/**
+ * Starts zelvo-client once more beside a running one, as a user would from the menu, and
+ * answers its exit code (null when it is still running after `ms`: it did not hand over).
+ */
+export async function startAgain(
+  desktop: Desktop,
+  dataHome: string,
+  ms = 15_000,
+): Promise<number | null> {
+  const child = spawn(join(buildDir, "host", "zelvo-client"), [], {
+    env: {
+      ...process.env,
+      DISPLAY: desktop.display,
+      XDG_DATA_HOME: dataHome,
+      XDG_RUNTIME_DIR: desktop.dir,
+      DBUS_SESSION_BUS_ADDRESS: "disabled:",
+      PATH: `${desktop.dir}:${process.env.PATH}`,
+    },
+    stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
+  });
+  const code = exited(child);
+  const late = sleep(ms).then(() => "late" as const);
+  const outcome = await Promise.race([code, late]);
+  if (outcome === "late") {
+    await stop(child);
+    return null;
+  }
+  return outcome;
+}
+
+/** The pixels of a PNG as the screenshots of the suites write it (8-bit, not interlaced). */
+export function decodePng(png: Buffer): { width: number; height: number; rgba: Uint8Array } {
+  let at = 8;
+  let width = 0;
+  let height = 0;
+  let colourType = 0;
+  const data: Buffer[] = [];
+  while (at < png.length) {
+    const length = png.readUInt32BE(at);
+    const type = png.toString("latin1", at + 4, at + 8);
+    const body = png.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error("only 8-bit, non-interlaced PNG");
+      colourType = body[9];
+    } else if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const channels = colourType === 6 ? 4 : colourType === 2 ? 3 : 0;
+  if (!channels) throw new Error(`PNG colour type ${colourType} not read here`);
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = new Uint8Array(width * height * 4);
+  let previous = new Uint8Array(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Uint8Array.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? line[i - channels] : 0;
+      const up = previous[i];
+      const upLeft = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = left;
+      else if (filter === 2) add = up;
+      else if (filter === 3) add = (left + up) >> 1;
+      else if (filter === 4) {
+        const p = left + up - upLeft;
+        const pa = Math.abs(p - left);
+        const pb = Math.abs(p - up);
+        const pc = Math.abs(p - upLeft);
+        add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+      }
+      line[i] = (line[i] + add) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      for (let c = 0; c < 3; c++) out[(y * width + x) * 4 + c] = line[x * channels + c];
+      out[(y * width + x) * 4 + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    previous = line;
+  }
+  return { width, height, rgba: out };
+}
+
+/** How many pixels are clearly coloured (not grey): their channels differ by more than 60. */
+export function colouredPixels(image: { rgba: Uint8Array }): number {
+  let count = 0;
+  for (let i = 0; i < image.rgba.length; i += 4) {
+    const [r, g, b] = [image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]];
+    if (Math.max(r, g, b) - Math.min(r, g, b) > 60) count++;
+  }
+  return count;
 }

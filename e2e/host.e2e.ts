@@ -1,9 +1,19 @@
 import { spawn } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import { Client, Desktop, waitFor } from "./host-client";
+import { newAccount, serviceCall, storedSession } from "./accounts";
+import {
+  Client,
+  colouredPixels,
+  decodePng,
+  Desktop,
+  sleep,
+  startAgain,
+  waitFor,
+} from "./host-client";
+import { startService, type RunningService } from "./service";
 
 interface Received {
   event: string;
@@ -265,6 +275,43 @@ describe("desktop client under X11", () => {
     ]);
   });
 
+  it("a second start brings the hidden window back and ends", async () => {
+    await desktop.probe(`close ${mainWindow}`);
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => !g.shown,
+    );
+    expect(await startAgain(desktop, dataHome)).toBe(0);
+    await waitFor(
+      () => desktop.geometry(mainWindow),
+      (g) => g.shown,
+    );
+    // Still the one client, with its page.
+    expect(client!.alive()).toBe(true);
+    expect(await client!.page.evaluate(() => document.readyState)).toBe("complete");
+  });
+
+  it("speaks Russian in the web view's own texts and opens the text-field menu", async () => {
+    const { page } = client!;
+    const box = await page.evaluate(() => {
+      const input = document.createElement("input");
+      input.required = true;
+      input.id = "e2e-field";
+      input.style.cssText =
+        "position:fixed;left:300px;top:300px;width:200px;height:30px;z-index:99999";
+      document.body.append(input);
+      return input.validationMessage;
+    });
+    // The engine's own check text follows the host's language.
+    expect(box).toMatch(/[а-яё]/i);
+    await page.focus("#e2e-field");
+    await page.keyboard.type("текст");
+    await page.mouse.click(400, 315, { button: "right" });
+    expect(await desktop.probe("menu")).toBe("menu");
+    await desktop.probe("key Escape");
+    await page.evaluate(() => document.getElementById("e2e-field")?.remove());
+  });
+
   it("writes local storage that the next run reads, and quits from the tray with code 0", async () => {
     await client!.page.evaluate(() => localStorage.setItem("zelvo_host_e2e", "kept"));
     await pickTrayItem(["Up", "Return"]);
@@ -277,5 +324,153 @@ describe("desktop client under X11", () => {
     expect(await client.exitCode).toBe(0);
     client.browser.disconnect();
     client = undefined;
+  });
+
+  describe("signed in to the service the client is built for", () => {
+    // The interface inside the client talks to the address it was built with.
+    const BUILT_FOR_PORT = 8787;
+    let service: RunningService;
+    let home: string;
+    let general = "";
+
+    beforeAll(async () => {
+      service = await startService([], BUILT_FOR_PORT).catch((error: unknown) => {
+        throw new Error(`port ${BUILT_FOR_PORT} must be free for this suite: ${String(error)}`);
+      });
+      const account = await newAccount(service.url, "lena");
+      const call = <T>(method: string, path: string, body?: unknown) =>
+        serviceCall<T>(service.url, method, path, account.accessToken, body);
+      const { id: serverId } = await call<{ id: string }>("POST", "/servers", { name: "Дача" });
+      general = (await call<{ id: string }[]>("GET", `/servers/${serverId}/channels`))[0].id;
+      for (const content of ["Просто текст без картинок", "Смайлы: 😀🎉🍀❤️"])
+        await call("POST", `/channels/${general}/messages`, {
+          content,
+          client_nonce: crypto.randomUUID(),
+        });
+
+      // A home of its own, so the save dialog opens in a known download folder.
+      home = mkdtempSync(join(tmpdir(), "zelvo-host-home-"));
+      mkdirSync(join(home, "Downloads"));
+      client = await Client.start(desktop, dataHome, {
+        HOME: home,
+        XDG_CONFIG_HOME: join(home, ".config"),
+      });
+      await client.page.evaluate(
+        ({ session, serverId, channelId }) => {
+          localStorage.setItem("zelvo_session", session);
+          localStorage.setItem("zelvo_active_server_id", serverId);
+          localStorage.setItem("zelvo_active_channel_id", channelId);
+        },
+        { session: storedSession(account), serverId, channelId: general },
+      );
+      await client.page.reload();
+      await client.page.waitForSelector(".message-row", { timeout: 20_000 });
+    });
+
+    afterAll(async () => {
+      await client?.kill();
+      client = undefined;
+      await service?.stop();
+      if (home) rmSync(home, { recursive: true, force: true });
+    });
+
+    const contentOf = async (text: string) => {
+      const rows = await client!.page.$$(".message-row");
+      for (const row of rows) {
+        if ((await row.evaluate((r) => r.textContent ?? "")).includes(text))
+          return (await row.$(".message-content"))!;
+      }
+      throw new Error(`no message with ${text}`);
+    };
+
+    it("draws emoji in colour in a message, as browsers do", async () => {
+      const shots = resolve(process.env.ZELVO_BUILD_DIR ?? "build", "test-reports");
+      mkdirSync(shots, { recursive: true });
+      const plain = await (await contentOf("Просто текст")).screenshot();
+      const emoji = await (
+        await contentOf("Смайлы:")
+      ).screenshot({
+        path: join(shots, "host-emoji.png") as `${string}.png`,
+      });
+      // Text alone stays in the theme's near-grey colours; the emoji bring colour.
+      expect(colouredPixels(decodePng(Buffer.from(plain)))).toBeLessThan(20);
+      expect(colouredPixels(decodePng(Buffer.from(emoji)))).toBeGreaterThan(150);
+    });
+
+    it("saves the channel export where the save dialog says", async () => {
+      const { page } = client!;
+      await page.click('button[title="Ещё"]');
+      await page.waitForSelector('[role="menuitem"]');
+      // Not awaited: the click opens a modal dialog in the host.
+      void page
+        .evaluate(() => {
+          const items = [...document.querySelectorAll<HTMLElement>('[role="menuitem"]')];
+          items.find((e) => e.textContent?.includes("Экспорт канала"))?.click();
+        })
+        .catch(() => undefined);
+
+      // The host's own dialog, in Russian, opened in the download folder with the name.
+      const dialog = await waitFor(
+        async () => {
+          for (const title of ["Сохранить файл — Зельво", "Сохранить файл"]) {
+            const found = await desktop.probe(`find ${title}`);
+            if (found !== "none") return found.split(" ")[1];
+          }
+          return "";
+        },
+        (id) => id !== "",
+        15_000,
+      );
+      await desktop.probe(`focus ${dialog}`);
+      await sleep(300);
+      // A name of the user's own: "my-" before the one offered.
+      for (const key of ["Home", "m", "y", "minus", "Return"]) {
+        expect(await desktop.probe(`key ${key}`)).toBe("ok");
+        await sleep(50);
+      }
+      const folder = join(home, "Downloads");
+      // The engine writes to a temporary name first and renames when done.
+      const done = /^my-zelvo-.+-\d{4}-\d{2}-\d{2}\.md$/;
+      const saved = await waitFor(
+        async () => readdirSync(folder),
+        (names) => names.some((n) => done.test(n)),
+        15_000,
+      );
+      const name = saved.find((n) => done.test(n))!;
+      expect(name.normalize()).toMatch(/^my-zelvo-общий-/);
+      expect(readFileSync(join(folder, name), "utf8")).toContain("Смайлы: 😀🎉🍀❤️");
+      expect(readFileSync(join(folder, name), "utf8")).toContain("Просто текст без картинок");
+    });
+
+    it("remembers the interface's theme for the window's first frame", async () => {
+      const file = join(dataHome, "app.zelvo.client", "window-theme");
+      const remembered = () => {
+        try {
+          return readFileSync(file, "utf8");
+        } catch {
+          return "";
+        }
+      };
+      expect(
+        await waitFor(
+          async () => remembered(),
+          (t) => t === "light",
+        ),
+      ).toBe("light");
+      // What the interface sends when its theme changes.
+      await client!.page.evaluate(() =>
+        (
+          window as unknown as {
+            __zelvoHost: { invoke: (c: string, a: object) => Promise<unknown> };
+          }
+        ).__zelvoHost.invoke("set_window_theme", { mode: "dark" }),
+      );
+      expect(
+        await waitFor(
+          async () => remembered(),
+          (t) => t === "dark",
+        ),
+      ).toBe("dark");
+    });
   });
 });

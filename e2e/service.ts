@@ -43,12 +43,18 @@ async function waitUntilUp(url: string, child: ChildProcess): Promise<void> {
   throw new Error("zelvo-server did not answer within 15 s");
 }
 
-/** Starts zelvo-server in development mode on a free port with a fresh data folder. */
-export async function startService(extraArgs: string[] = []): Promise<RunningService> {
+/**
+ * Starts zelvo-server in development mode with a fresh data folder, on a free port unless
+ * one is asked for.
+ */
+export async function startService(
+  extraArgs: string[] = [],
+  fixedPort?: number,
+): Promise<RunningService> {
   const root = resolve(import.meta.dirname, "..");
   const binary = join(root, process.env.ZELVO_BUILD_DIR ?? "build", "server", "zelvo-server");
   const dataDir = mkdtempSync(join(tmpdir(), "zelvo-e2e-"));
-  const port = await freePort();
+  const port = fixedPort ?? (await freePort());
   const url = `http://127.0.0.1:${port}`;
   const spawnServer = () =>
     spawn(

@@ -30,10 +30,14 @@ add_executable(zelvo-client
   src/platform/linux/main.cpp
   src/platform/linux/app_page.cpp
   src/platform/linux/capture/qt_monitors.cpp
+  src/platform/linux/downloads.cpp
   src/platform/linux/main_window.cpp
   src/platform/linux/proc_snapshot.cpp
   src/platform/linux/qt_platform.cpp
   src/platform/linux/scheme_handler.cpp
+  src/platform/linux/single_instance.cpp
+  src/platform/linux/toast.cpp
+  src/platform/linux/translations.cpp
   resources.qrc
 )
 set_target_properties(zelvo-client PROPERTIES AUTOMOC ON)
@@ -47,6 +51,15 @@ if(BUILD_TESTING)
   pkg_check_modules(X11TEST REQUIRED IMPORTED_TARGET x11 xtst)
   add_executable(zelvo_x11_probe tests/x11_probe.cpp)
   target_link_libraries(zelvo_x11_probe PRIVATE PkgConfig::X11TEST zelvo_warnings)
+
+  # Qt's Russian catalogues as the host loads them.
+  add_executable(zelvo_host_linux_qt_tests
+    tests/linux/translations_test.cpp
+    src/platform/linux/translations.cpp
+    tests/update/qt_test_main.cpp)
+  target_include_directories(zelvo_host_linux_qt_tests PRIVATE src)
+  target_link_libraries(zelvo_host_linux_qt_tests PRIVATE Qt6::Core GTest::gtest zelvo_warnings)
+  gtest_discover_tests(zelvo_host_linux_qt_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
 
   add_executable(zelvo_host_linux_capture_tests tests/capture/app_names_test.cpp)
   target_link_libraries(zelvo_host_linux_capture_tests PRIVATE zelvo_host_x11_capture GTest::gtest_main)

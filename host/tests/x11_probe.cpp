@@ -12,6 +12,8 @@
 //   menu                    → "menu" or "none"            (waits ≤ 5 s for a popup menu)
 //   pointer <x> <y>         → "ok"                        (move the pointer)
 //   key <keysym name>       → "ok"                        (press and release a key)
+//   focus <id>              → "ok"                        (gives a window the keyboard focus)
+//   pointer-click <x> <y> <button> → "ok"                 (moves the pointer there and clicks)
 //   sync                    → "ok"
 //   window <rrggbb> <iconic 0|1> <class> <x> <y> <title>
 //                           → "window <id>"  (a 300 × 200 window of one colour, raised, or
@@ -161,6 +163,22 @@ public:
             if (!code) return "none";
             XTestFakeKeyEvent(d_, code, True, CurrentTime);
             XTestFakeKeyEvent(d_, code, False, 20);
+            XSync(d_, False);
+            return "ok";
+        }
+        if (cmd == "focus") {
+            Window w = read_window(in);
+            XSetInputFocus(d_, w, RevertToParent, CurrentTime);
+            XSync(d_, False);
+            return "ok";
+        }
+        if (cmd == "pointer-click") {
+            int x = 0, y = 0;
+            unsigned button = 1;
+            in >> x >> y >> button;
+            XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
+            XTestFakeButtonEvent(d_, button, True, CurrentTime);
+            XTestFakeButtonEvent(d_, button, False, 30);
             XSync(d_, False);
             return "ok";
         }

@@ -11,8 +11,8 @@ bool seed_demo(store::Store& store, auth::PasswordCost cost, std::int64_t now) {
     store.verify_user(boris);
     store.make_friends(anna, boris);
 
-    store::Id server = store.create_server(anna, "Zelvo Demo", now);
-    store.update_server(server, {{"name", "Zelvo Demo"},
+    store::Id server = store.create_server(anna, "Зельво Демо", now);
+    store.update_server(server, {{"name", "Зельво Демо"},
                                  {"description", "Демонстрационный сервер для знакомства с клиентом"},
                                  {"icon_url", nullptr},
                                  {"banner_url", nullptr}});
@@ -30,7 +30,7 @@ bool seed_demo(store::Store& store, auth::PasswordCost cost, std::int64_t now) {
         t += 5 * 60 * 1000;
         return store.create_message(channel, author, text, std::nullopt, {}, t);
     };
-    store::Id hello = post(general, anna, "Привет! Это демонстрационный сервер **Zelvo**.");
+    store::Id hello = post(general, anna, "Привет! Это демонстрационный сервер **Зельво**.");
     post(general, boris, "Привет, Анна! Всё работает: сообщения, реакции и закрепы.");
     post(general, anna, "Попробуй `код`, *курсив* и упоминание @boris.");
     post(news, anna, "Добро пожаловать! Здесь будут новости сервера.");

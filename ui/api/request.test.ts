@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { fakeFetch, fakeResponse, json, serviceError, type FakeAnswer } from "./fakeFetch.fixture";
-import { createRequest, failureText, isUnauthorized, type RequestOptions } from "./request";
+import {
+  ANSWER_UNREADABLE,
+  createRequest,
+  failureText,
+  isUnauthorized,
+  SERVICE_UNREACHABLE,
+  type RequestOptions,
+} from "./request";
 
 const BASE = "https://svc.test/api/v1";
 
@@ -94,19 +101,22 @@ describe("request", () => {
   ])("fails a success with %s instead of yielding nothing", async (_name, answer) => {
     const { error } = await send(answer);
     expect(error).toBeInstanceOf(Error);
-    expect(error?.message).not.toBe("");
+    expect(error?.message).toBe(ANSWER_UNREADABLE);
   });
 
-  it("passes the platform's text when nothing answers", async () => {
-    const request = createRequest({
-      base: BASE,
-      fetch: () => Promise.reject(new TypeError("Failed to fetch")),
-    });
+  it.each([
+    ["a refused connection", new TypeError("Failed to fetch")],
+    ["another engine's wording", new TypeError("NetworkError when attempting to fetch resource.")],
+    ["a thrown text", "offline"],
+  ])("says the service cannot be reached after %s, in Russian", async (_name, thrown) => {
+    const request = createRequest({ base: BASE, fetch: () => Promise.reject(thrown) });
     const error: Error = await request<unknown>("/users/@me").then(
       () => new Error("answered"),
       (e: unknown) => e as Error,
     );
-    expect(error.message).toBe("Failed to fetch");
+    expect(error.message).toBe(SERVICE_UNREACHABLE);
+    expect(error.message).not.toMatch(/fetch|network/i);
+    expect(error.cause).toBe(thrown);
     expect(isUnauthorized(error)).toBe(false);
   });
 });

@@ -27,9 +27,21 @@ export interface Transport {
 }
 
 /**
+ * What the user reads when no answer came at all (no network, refused connection, name
+ * not found). The web view's own text for it ("Failed to fetch") says nothing to a
+ * reader of the interface, and differs from engine to engine.
+ */
+export const SERVICE_UNREACHABLE =
+  "Не удалось связаться с сервисом. Проверьте подключение к интернету и попробуйте снова.";
+
+/** What the user reads when an answer came but could not be read as JSON. */
+export const ANSWER_UNREADABLE = "Сервис прислал ответ, который не удалось прочитать";
+
+/**
  * Builds the request function over one transport. Every failure is an `Error` whose
  * `message` is the one text the user may see: the service's `error.message`, otherwise
- * "HTTP " and the status; transport failures keep the platform's own text.
+ * "HTTP " and the status; a request that got no answer fails with
+ * {@link SERVICE_UNREACHABLE}, an answer that is not JSON with {@link ANSWER_UNREADABLE}.
  */
 export function createRequest(transport: Transport): RequestFn {
   return (path, options) => send(transport, path, options);
@@ -45,12 +57,7 @@ async function send<T>(
   const init: RequestInit = { method: options.method ?? "GET", headers };
   if (options.body !== undefined) init.body = JSON.stringify(options.body);
 
-  let response: Response;
-  try {
-    response = await transport.fetch(transport.base + path, init);
-  } catch (error) {
-    throw asError(error);
-  }
+  const response = await reach(transport.fetch, transport.base + path, init);
 
   if (response.status < 200 || response.status > 299) {
     throw new Error(await serviceErrorText(response));
@@ -59,8 +66,20 @@ async function send<T>(
   if (response.status === 204) return undefined as T;
   try {
     return (await response.json()) as T;
+  } catch {
+    throw new Error(ANSWER_UNREADABLE);
+  }
+}
+
+/**
+ * Sends one request over `fetch`; a send that gets no answer fails with
+ * {@link SERVICE_UNREACHABLE}, keeping the platform's error as its cause.
+ */
+export async function reach(fetch: FetchFn, input: string, init: RequestInit): Promise<Response> {
+  try {
+    return await fetch(input, init);
   } catch (error) {
-    throw asError(error);
+    throw new Error(SERVICE_UNREACHABLE, { cause: error });
   }
 }
 
@@ -82,10 +101,6 @@ function errorMember(body: unknown): string | undefined {
   if (typeof error !== "object" || error === null) return undefined;
   const message = (error as { message?: unknown }).message;
   return typeof message === "string" ? message : undefined;
-}
-
-function asError(thrown: unknown): Error {
-  return thrown instanceof Error ? thrown : new Error(String(thrown));
 }
 
 // The platform's fetch is looked up at call time so a page-level replacement applies.

@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   channel,
+  followWindowTheme,
   HostUnavailableError,
   invoke,
   isInsideHost,
@@ -95,5 +96,38 @@ describe("inside the host", () => {
     host.send(ch.id, { event: "Started" });
     host.send(ch.id, { event: "Finished" });
     expect(onmessage.mock.calls).toEqual([[{ event: "Started" }], [{ event: "Finished" }]]);
+  });
+});
+
+describe("window theme", () => {
+  it("reports the theme at start and on each change, and nothing outside the host", async () => {
+    type State = { themeMode: "dark" | "light"; other: number };
+    type Listener = (now: State, before: State) => void;
+    let state: State = { themeMode: "dark", other: 0 };
+    const listeners = new Set<Listener>();
+    const store = {
+      getState: () => state,
+      setState(patch: Partial<State>) {
+        const before = state;
+        state = { ...state, ...patch };
+        listeners.forEach((l) => l(state, before));
+      },
+      subscribe(listener: Listener) {
+        listeners.add(listener);
+        return () => void listeners.delete(listener);
+      },
+    };
+    // Outside the host the interface works as before.
+    followWindowTheme(store)();
+
+    const reported: unknown[] = [];
+    installFakeHost({ set_window_theme: (args) => void reported.push(args.mode) });
+    const stop = followWindowTheme(store);
+    store.setState({ other: 1 });
+    store.setState({ themeMode: "light" });
+    stop();
+    store.setState({ themeMode: "dark" });
+    await Promise.resolve();
+    expect(reported).toEqual(["dark", "light"]);
   });
 });

@@ -70,3 +70,29 @@ export async function listen<T>(
 export function channel<T>(onmessage: (message: T) => void): HostChannel {
   return required().channel(onmessage as (message: unknown) => void);
 }
+
+/**
+ * Tells the host the interface's theme, so its window shows the theme's background
+ * before the page paints, from the next start on. Outside the host, and when the host
+ * refuses, nothing happens: the window keeps the background it has.
+ */
+export function setWindowTheme(mode: "dark" | "light"): void {
+  if (!isInsideHost()) return;
+  invoke("set_window_theme", { mode }).catch(() => undefined);
+}
+
+/**
+ * Keeps the host's window background on the interface's theme: now, and on each change
+ * of `themeMode` in `store`.
+ */
+export function followWindowTheme(store: {
+  getState(): { themeMode: "dark" | "light" };
+  subscribe(
+    listener: (now: { themeMode: "dark" | "light" }, before: { themeMode: string }) => void,
+  ): () => void;
+}): () => void {
+  setWindowTheme(store.getState().themeMode);
+  return store.subscribe((now, before) => {
+    if (now.themeMode !== before.themeMode) setWindowTheme(now.themeMode);
+  });
+}

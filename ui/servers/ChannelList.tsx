@@ -87,6 +87,8 @@ interface ChannelRowProps {
   onDrop: () => void;
   onDialog: (kind: "rename" | "slowmode" | "restrict") => void;
   actions: ServerActions;
+  /** The owner's row: its tools and reordering by dragging. */
+  editable: boolean;
 }
 
 /** One row: select button with name and marks, and the actions shown under the pointer. */
@@ -102,6 +104,7 @@ function ChannelRow({
   onDrop,
   onDialog,
   actions,
+  editable,
 }: ChannelRowProps) {
   const { unread, nameClass, mark } = marks;
   const isCategory = channel.channel_type === "category";
@@ -116,7 +119,7 @@ function ChannelRow({
   return (
     <li
       className={classes.filter(Boolean).join(" ")}
-      draggable
+      draggable={editable}
       onDragStart={(event) => {
         event.dataTransfer.effectAllowed = "move";
         event.dataTransfer.setData("text/plain", channel.id);
@@ -146,43 +149,45 @@ function ChannelRow({
           </span>
           {mark}
         </button>
-        <div className="channel-row__actions">
-          <RowAction title="Переименовать" onClick={() => onDialog("rename")}>
-            <Pencil size={14} aria-hidden="true" />
-          </RowAction>
-          {!isCategory && (
-            <>
-              <RowAction title="Slow mode" onClick={() => onDialog("slowmode")}>
-                <Clock size={14} aria-hidden="true" />
-              </RowAction>
-              {channel.allowed_role_id ? (
-                <RowAction
-                  title="Сделать публичным"
-                  onClick={() => void actions.makePublic(channel)}
-                >
-                  <LockOpen size={14} aria-hidden="true" />
+        {editable && (
+          <div className="channel-row__actions">
+            <RowAction title="Переименовать" onClick={() => onDialog("rename")}>
+              <Pencil size={14} aria-hidden="true" />
+            </RowAction>
+            {!isCategory && (
+              <>
+                <RowAction title="Slow mode" onClick={() => onDialog("slowmode")}>
+                  <Clock size={14} aria-hidden="true" />
                 </RowAction>
-              ) : (
-                <RowAction title="Ограничить ролью" onClick={() => onDialog("restrict")}>
-                  <Lock size={14} aria-hidden="true" />
-                </RowAction>
-              )}
-              <RowAction
-                title={channel.is_nsfw ? "Убрать NSFW" : "Пометить NSFW"}
-                onClick={() => void actions.toggleNsfw(channel)}
-              >
-                {channel.is_nsfw ? (
-                  <EyeOff size={14} aria-hidden="true" />
+                {channel.allowed_role_id ? (
+                  <RowAction
+                    title="Сделать публичным"
+                    onClick={() => void actions.makePublic(channel)}
+                  >
+                    <LockOpen size={14} aria-hidden="true" />
+                  </RowAction>
                 ) : (
-                  <ShieldAlert size={14} aria-hidden="true" />
+                  <RowAction title="Ограничить ролью" onClick={() => onDialog("restrict")}>
+                    <Lock size={14} aria-hidden="true" />
+                  </RowAction>
                 )}
-              </RowAction>
-            </>
-          )}
-          <RowAction title="Удалить" danger onClick={() => void actions.deleteChannel(channel)}>
-            <Trash2 size={14} aria-hidden="true" />
-          </RowAction>
-        </div>
+                <RowAction
+                  title={channel.is_nsfw ? "Убрать NSFW" : "Пометить NSFW"}
+                  onClick={() => void actions.toggleNsfw(channel)}
+                >
+                  {channel.is_nsfw ? (
+                    <EyeOff size={14} aria-hidden="true" />
+                  ) : (
+                    <ShieldAlert size={14} aria-hidden="true" />
+                  )}
+                </RowAction>
+              </>
+            )}
+            <RowAction title="Удалить" danger onClick={() => void actions.deleteChannel(channel)}>
+              <Trash2 size={14} aria-hidden="true" />
+            </RowAction>
+          </div>
+        )}
       </div>
       {below}
     </li>
@@ -199,7 +204,13 @@ export function ChannelList({
   renderBelow,
   channelMarks,
   actions = serverActions,
-}: ChannelListExtras & { roles: readonly Role[]; actions?: ServerActions }) {
+  editable = true,
+}: ChannelListExtras & {
+  roles: readonly Role[];
+  actions?: ServerActions;
+  /** Whether the rows offer the owner's tools (rename, slow mode, …, reordering). */
+  editable?: boolean;
+}) {
   const channels = useClientStore((s) => s.channels);
   const activeChannelId = useClientStore((s) => s.activeChannelId);
   const [draggedId, setDraggedId] = useState<string | null>(null);
@@ -227,6 +238,7 @@ export function ChannelList({
             }}
             onDialog={(kind) => setDialog({ kind, channel })}
             actions={actions}
+            editable={editable}
           />
         ))}
       </ul>

@@ -5,6 +5,7 @@ import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
 import { ChannelCreateDialog } from "./ChannelDialogs";
 import { ChannelList, type ChannelListExtras } from "./ChannelList";
+import { ownsServer } from "./ownership";
 import { imageUrl } from "./safeUrl";
 import { ServerProfileDialog } from "./ServerDialogs";
 import "./server-panel.css";
@@ -43,7 +44,9 @@ export function ChannelPanel({
   const servers = useClientStore((s) => s.servers);
   const activeServerId = useClientStore((s) => s.activeServerId);
   const roles = useClientStore((s) => s.roles);
+  const userId = useClientStore((s) => s.user?.id);
   const server = servers.find((s) => s.id === activeServerId) ?? null;
+  const owner = ownsServer(server, userId);
   const [creating, setCreating] = useState<ChannelType | null>(null);
   const [editingServer, setEditingServer] = useState(false);
   const banner = imageUrl(server?.banner_url);
@@ -60,31 +63,35 @@ export function ChannelPanel({
           {server?.description && <p className="server-panel__description">{server.description}</p>}
         </div>
         <div className="server-panel__header-actions">
-          <ToolButton title="Профиль сервера" onClick={() => server && setEditingServer(true)}>
-            <Settings size={16} aria-hidden="true" />
-          </ToolButton>
+          {owner && (
+            <ToolButton title="Профиль сервера" onClick={() => setEditingServer(true)}>
+              <Settings size={16} aria-hidden="true" />
+            </ToolButton>
+          )}
           <ToolButton title="Создать приглашение" onClick={() => void actions.copyInvite()}>
             <UserPlus size={16} aria-hidden="true" />
           </ToolButton>
         </div>
       </header>
-      <div className="server-panel__tools">
-        <ToolButton title="Создать текстовый канал" onClick={() => setCreating("text")}>
-          <Hash size={16} aria-hidden="true" />
-        </ToolButton>
-        <ToolButton title="Создать голосовой канал" onClick={() => setCreating("voice")}>
-          <Mic size={16} aria-hidden="true" />
-        </ToolButton>
-        <ToolButton title="Создать категорию" onClick={() => setCreating("category")}>
-          <Folder size={16} aria-hidden="true" />
-        </ToolButton>
-      </div>
-      <div className="server-panel__list">
-        <ChannelList roles={roles} actions={actions} {...extras} />
+      {owner && (
+        <div className="server-panel__tools">
+          <ToolButton title="Создать текстовый канал" onClick={() => setCreating("text")}>
+            <Hash size={16} aria-hidden="true" />
+          </ToolButton>
+          <ToolButton title="Создать голосовой канал" onClick={() => setCreating("voice")}>
+            <Mic size={16} aria-hidden="true" />
+          </ToolButton>
+          <ToolButton title="Создать категорию" onClick={() => setCreating("category")}>
+            <Folder size={16} aria-hidden="true" />
+          </ToolButton>
+        </div>
+      )}
+      <div className={owner ? "server-panel__list" : "server-panel__list is-member"}>
+        <ChannelList roles={roles} actions={actions} editable={owner} {...extras} />
       </div>
       {footer && <div className="server-panel__footer">{footer}</div>}
 
-      {creating && (
+      {creating && owner && (
         <ChannelCreateDialog
           type={creating}
           roles={roles}
@@ -92,7 +99,7 @@ export function ChannelPanel({
           actions={actions}
         />
       )}
-      {editingServer && server && (
+      {editingServer && server && owner && (
         <ServerProfileDialog
           server={server}
           onClose={() => setEditingServer(false)}

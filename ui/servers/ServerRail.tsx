@@ -6,6 +6,7 @@ import { TextInputDialog } from "../components/TextInputDialog";
 import { navigation } from "../state/startup/navigation";
 import { useClientStore } from "../state/store";
 import { serverActions, type ServerActions } from "./actions";
+import { ownsServer } from "./ownership";
 import { imageUrl } from "./safeUrl";
 import { ServerCreatedDialog } from "./ServerCreatedDialog";
 import { DeleteServerDialog } from "./ServerDialogs";
@@ -62,8 +63,12 @@ export function ServerRail({
   const servers = useClientStore((s) => s.servers);
   const activeServerId = useClientStore((s) => s.activeServerId);
   const zone = useClientStore((s) => s.activeZone);
+  const userId = useClientStore((s) => s.user?.id);
   const [dialog, setDialog] = useState<RailDialog>(null);
-  const activeServer = servers.find((s) => s.id === activeServerId) ?? null;
+  // Deleting acts on the server in view, and only its owner may.
+  const deletable =
+    zone === "server" ? (servers.find((s) => s.id === activeServerId) ?? null) : null;
+  const activeServer = ownsServer(deletable, userId) ? deletable : null;
   const close = () => setDialog(null);
 
   return (
@@ -105,21 +110,23 @@ export function ServerRail({
         <button
           type="button"
           className="rail__button rail__tool"
-          title="Войти по приглашению"
-          aria-label="Войти по приглашению"
+          title="Вступить по приглашению"
+          aria-label="Вступить по приглашению"
           onClick={() => setDialog("join")}
         >
           <Ticket size={21} aria-hidden="true" />
         </button>
-        <button
-          type="button"
-          className="rail__button rail__tool rail__tool--danger"
-          title="Удалить сервер"
-          aria-label="Удалить сервер"
-          onClick={() => activeServer && setDialog("delete")}
-        >
-          <Trash2 size={20} aria-hidden="true" />
-        </button>
+        {activeServer && (
+          <button
+            type="button"
+            className="rail__button rail__tool rail__tool--danger"
+            title="Удалить сервер"
+            aria-label="Удалить сервер"
+            onClick={() => setDialog("delete")}
+          >
+            <Trash2 size={20} aria-hidden="true" />
+          </button>
+        )}
       </div>
 
       {dialog === "create" && (

@@ -8,6 +8,7 @@ import { channel, member, server } from "./records.fixture";
 import { MemberList } from "./MemberList";
 import { DeleteServerDialog } from "./ServerDialogs";
 import { ServerRail } from "./ServerRail";
+import { ChannelPanel } from "./ChannelPanel";
 
 function fakeActions(overrides: Partial<ServerActions> = {}): ServerActions {
   return {
@@ -80,6 +81,53 @@ describe("server rail", () => {
       "s2",
       "server",
     ]);
+  });
+});
+
+describe("owner-only tools", () => {
+  const OWNER_TOOLS = [
+    "Удалить сервер",
+    "Профиль сервера",
+    "Создать текстовый канал",
+    "Создать голосовой канал",
+    "Создать категорию",
+    "Переименовать",
+    "Slow mode",
+    "Удалить",
+  ];
+  const shown = () =>
+    OWNER_TOOLS.filter((name) => screen.queryAllByRole("button", { name }).length > 0);
+
+  it.each([
+    ["the owner", "u1", "server", OWNER_TOOLS],
+    ["a member", "u2", "server", []],
+    // From home, the rail's delete would act on a server out of sight.
+    ["the owner at home", "u1", "home", OWNER_TOOLS.slice(1)],
+  ])("%s sees %j", (_who, userId, zone, tools) => {
+    act(() =>
+      clientStore.setState({
+        user: { id: userId } as never,
+        servers: [server("s1", "Клуб")],
+        activeServerId: "s1",
+        activeZone: zone as "server" | "home",
+        channels: [channel("c1")],
+        activeChannelId: "c1",
+        mentionCounts: [],
+      }),
+    );
+    render(
+      <>
+        <ServerRail actions={fakeActions()} />
+        <ChannelPanel actions={fakeActions()} />
+      </>,
+    );
+    expect(shown()).toEqual(tools);
+    // Everyone may invite and join.
+    expect(screen.getByRole("button", { name: "Создать приглашение" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "Вступить по приглашению" })).toBeTruthy();
+    expect(screen.getAllByRole("listitem")[0].getAttribute("draggable")).toBe(
+      String(userId === "u1"),
+    );
   });
 });
 

@@ -6,6 +6,8 @@ import type { ServerActions } from "./actions";
 import { ChannelCreateDialog, RestrictDialog, SlowModeDialog, TopicDialog } from "./ChannelDialogs";
 import { ChannelList } from "./ChannelList";
 import { channel } from "./records.fixture";
+import { showCreatedServer } from "./createdServer";
+import { ServerCreatedDialog } from "./ServerCreatedDialog";
 
 const everyone = { id: "r0", name: "@everyone", color: null };
 const veterans = { id: "r1", name: "Ветераны", color: "#d9a441" };
@@ -156,5 +158,24 @@ describe("selecting a channel", () => {
     expect(clientStore.getState().unreadChannelIds).not.toContain("b");
     fireEvent.click(screen.getByTitle("cat"));
     expect(clientStore.getState().activeChannelId).toBe("b");
+  });
+});
+
+describe("server created dialog", () => {
+  it("copies the invite code and confirms it; a refused clipboard confirms nothing", async () => {
+    const notify = vi.fn();
+    const writeClipboard = vi
+      .fn<(text: string) => Promise<void>>()
+      .mockRejectedValueOnce(new Error("denied"))
+      .mockResolvedValue(undefined);
+    act(() => showCreatedServer({ name: "Клуб", code: "abc123" }));
+    render(<ServerCreatedDialog writeClipboard={writeClipboard} notify={notify} />);
+    await userEvent.click(screen.getByRole("button", { name: "Скопировать" }));
+    expect(notify).not.toHaveBeenCalled();
+    await userEvent.click(screen.getByRole("button", { name: "Скопировать" }));
+    expect(writeClipboard).toHaveBeenLastCalledWith("abc123");
+    expect(notify).toHaveBeenCalledExactlyOnceWith("Скопировано");
+    expect(screen.getByRole("button", { name: "Скопировано" })).toBeTruthy();
+    act(() => showCreatedServer(null));
   });
 });

@@ -7,7 +7,7 @@ import {
   type FakeAnswer,
   type SeenRequest,
 } from "../api/fakeFetch.fixture";
-import { createRequest } from "../api/request";
+import { createRequest, SERVICE_UNREACHABLE } from "../api/request";
 import { KEYS } from "./keys";
 import { MemoryStorage } from "../test/memoryStorage";
 import { createNoticeLine } from "./notice";
@@ -195,15 +195,15 @@ describe("session lifecycle", () => {
     stop();
   });
 
-  it("without network shows the fetch failure with retry, which then loads", async () => {
+  it("without network says the service cannot be reached, with retry, which then loads", async () => {
     const t = setup(storedSession("a0", "r0"));
     t.service.valid.add("a0");
     t.service.offline = true;
     const stop = t.lifecycle.start();
     await settle();
     expect(t.view.getState()).toMatchObject({
-      notice: "Failed to fetch",
-      profileLoadError: "Failed to fetch",
+      notice: SERVICE_UNREACHABLE,
+      profileLoadError: SERVICE_UNREACHABLE,
       profileLoading: false,
     });
     expect(t.store.getState().session).not.toBeNull();

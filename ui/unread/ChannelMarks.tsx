@@ -2,7 +2,7 @@
 import { useCallback, type ReactNode } from "react";
 import { useClientStore } from "../state/store";
 import { mentionCountFor } from "./mentions";
-import { useServerSummaries } from "./tracking";
+import { useServerSummaries, useVisibleMentionCounts } from "./tracking";
 import { ChannelUnreadMark, RailUnreadMark, UNREAD_NAME_CLASS } from "./UnreadMarks";
 
 /** Per channel: whether its name is bold, and its mention count or unread mark. */
@@ -11,7 +11,7 @@ export function useChannelRowMarks(): (channelId: string) => {
   nameClass: string;
   mark: ReactNode;
 } {
-  const counts = useClientStore((s) => s.mentionCounts);
+  const counts = useVisibleMentionCounts();
   const unreadIds = useClientStore((s) => s.unreadChannelIds);
   return useCallback(
     (channelId: string) => {

@@ -64,3 +64,52 @@ export function markActiveChannelUnread(
   const channelId = deps.activeChannelId();
   if (channelId) deps.markUnread(channelId);
 }
+
+/**
+ * Mentions the reader has seen, per channel: the service counts the mentions that came
+ * after the reader last loaded a channel's messages, so one that arrives live in the
+ * open channel, read on the spot, stays counted until the channel is loaded again. While
+ * a channel is open with its newest messages loaded, whatever the service counts there
+ * is seen; later counts show only what came on top of it.
+ */
+export type SeenMentions = Readonly<Record<string, number>>;
+
+/**
+ * The seen counts after the service's `counts` arrived with `openChannelId` open (or
+ * none): the open channel's count is all seen, and a channel counted below what was seen
+ * has been loaded elsewhere (the service started over), so nothing of it is seen.
+ */
+export function updateSeen(
+  seen: SeenMentions,
+  counts: readonly MentionCount[],
+  openChannelId: string | null,
+): SeenMentions {
+  const next: Record<string, number> = { ...seen };
+  for (const [channelId, read] of Object.entries(seen)) {
+    if (latestCount(counts, channelId) < read) delete next[channelId];
+  }
+  if (openChannelId !== null) {
+    const count = latestCount(counts, openChannelId);
+    if (count > 0) next[openChannelId] = count;
+    else delete next[openChannelId];
+  }
+  const same =
+    Object.keys(next).length === Object.keys(seen).length &&
+    Object.entries(next).every(([id, n]) => seen[id] === n);
+  return same ? seen : next;
+}
+
+/** The counts as the reader sees them: each less what was seen of its channel. */
+export function unseenCounts(counts: readonly MentionCount[], seen: SeenMentions): MentionCount[] {
+  return counts.map((c) => {
+    const read = seen[c.channel_id] ?? 0;
+    return read === 0 ? c : { ...c, count: Math.max(0, c.count - read) };
+  });
+}
+
+/** A channel's count where it is listed more than once: the last entry. */
+function latestCount(counts: readonly MentionCount[], channelId: string): number {
+  let count = 0;
+  for (const c of counts) if (c.channel_id === channelId) count = c.count;
+  return count;
+}

@@ -12,6 +12,7 @@ import {
 } from "./tracking";
 import { ChannelUnreadMark, RailUnreadMark, UNREAD_NAME_CLASS } from "./UnreadMarks";
 import { pluggedEffects } from "../state/realtime/effects";
+import { emit, frameHooks } from "../state/startup/hooks";
 
 const server = (id: string): Server => ({
   id,
@@ -134,5 +135,95 @@ describe("realtime effects of unread tracking", () => {
     stop();
     pluggedEffects.markUnread("c10");
     expect(clientStore.getState().unreadChannelIds).not.toContain("c10");
+  });
+});
+
+describe("reading a channel", () => {
+  /** The frame's side of switching: the store changes, then its listeners hear of it. */
+  const open = (channelId: string) => {
+    clientStore.getState().setActiveChannelId(channelId);
+    emit(frameHooks.activeChannelChanged, channelId);
+  };
+  const loaded = (channelId: string) => emit(frameHooks.messagesLoaded, channelId, []);
+  const counts = (list: [string, number][]) =>
+    clientStore
+      .getState()
+      .setMentionCounts(list.map(([channel_id, count]) => ({ channel_id, count })));
+
+  function setUp() {
+    const stop = startUnreadTracking();
+    act(() => {
+      const s = clientStore.getState();
+      s.setServers([server("s1"), server("s2")]);
+      s.setActiveServerId("s1");
+      s.setChannels([channel("a", "s1"), channel("b", "s1")]);
+      s.setActiveChannelId("b");
+      counts([["a", 2]]);
+      s.markUnread("a");
+    });
+    render(
+      <>
+        <ul>
+          <Row id="a" />
+          <Row id="b" />
+        </ul>
+        <Rail />
+      </>,
+    );
+    return stop;
+  }
+
+  it("clears the mention count and the unread mark once the newest messages are loaded", () => {
+    const stop = setUp();
+    expect(screen.getByTestId("a").textContent).toBe("a2");
+    act(() => open("a"));
+    // Opened: no longer unread; the count stays until the messages are in view.
+    expect(clientStore.getState().unreadChannelIds).not.toContain("a");
+    expect(screen.getByTestId("a").textContent).toBe("a2");
+    act(() => loaded("a"));
+    expect(screen.getByTestId("a").textContent).toBe("a");
+    expect(screen.getByTestId("rail-s1").textContent).toBe("");
+    stop();
+  });
+
+  it("does not count mentions read live in the open channel, later or elsewhere", () => {
+    const stop = setUp();
+    act(() => {
+      open("a");
+      loaded("a");
+    });
+    // A live mention in the open channel; the service counts it until a reload.
+    act(() => counts([["a", 1]]));
+    expect(screen.getByTestId("a").textContent).toBe("a");
+    // A late answer from before the load counts nothing either.
+    act(() => counts([["a", 2]]));
+    expect(screen.getByTestId("a").textContent).toBe("a");
+    act(() => open("b"));
+    act(() => loaded("b"));
+    expect(screen.getByTestId("a").textContent).toBe("a");
+    // A new mention while away shows on its own.
+    act(() => counts([["a", 3]]));
+    expect(screen.getByTestId("a").textContent).toBe("a1");
+    expect(screen.getByTestId("rail-s1").textContent).toBe("1");
+    // The channel loaded on another device: the service starts over, and so do the marks.
+    act(() => counts([]));
+    act(() => counts([["a", 1]]));
+    expect(screen.getByTestId("a").textContent).toBe("a1");
+    stop();
+  });
+
+  it("after a server switch the channel shown is not unread, and a late load of another is ignored", () => {
+    const stop = setUp();
+    act(() => {
+      const s = clientStore.getState();
+      s.markUnread("x");
+      s.setActiveServerId("s2");
+      s.setChannels([channel("x", "s2")]);
+      open("x");
+      loaded("a");
+    });
+    expect(clientStore.getState().unreadChannelIds).toEqual(["a"]);
+    expect(clientStore.getState().mentionCounts).toEqual([{ channel_id: "a", count: 2 }]);
+    stop();
   });
 });

@@ -7,14 +7,20 @@
 import { useMemo } from "react";
 import { api } from "../api/endpoints";
 import type { Channel } from "../api/records";
+import { createLocalStore, useLocalStore } from "../state/localStore";
 import { plugRealtimeEffect } from "../state/realtime/effects";
+import { frameHooks } from "../state/startup/hooks";
 import { clientStore, useClientStore, type ClientState } from "../state/store";
 import {
   markActiveChannelRead,
   markActiveChannelUnread,
   mentionCountFor,
   refreshMentionCounts,
+  unseenCounts,
+  updateSeen,
+  zeroMentionCount,
   type ReadMarkDeps,
+  type SeenMentions,
 } from "./mentions";
 import { serverSummaries, type ServerSummary } from "./summary";
 
@@ -46,22 +52,90 @@ export function refreshClientMentionCounts(): Promise<void> {
   });
 }
 
-/** Plugs the unread effects of realtime events in; returns the way to unplug them. */
+/**
+ * What the reader has read: the channel whose newest messages are loaded in view (or
+ * none), and the mentions seen per channel (see {@link updateSeen}).
+ */
+const reading = createLocalStore<{ openChannelId: string | null; seen: SeenMentions }>({
+  openChannelId: null,
+  seen: {},
+});
+
+/** The mention counts as the reader sees them, mentions read in the open channel left out. */
+function visibleCounts(s: Pick<ClientState, "mentionCounts">, seen: SeenMentions) {
+  return unseenCounts(s.mentionCounts, seen);
+}
+
+/**
+ * Plugs the unread effects of realtime events in, and follows reading: a channel that is
+ * opened stops being unread, and once its newest messages are loaded its mentions are
+ * read. Returns the way to unplug it all.
+ */
 export function startUnreadTracking(): () => void {
   const unplugMark = plugRealtimeEffect("markUnread", (channelId) => state().markUnread(channelId));
   const unplugCounts = plugRealtimeEffect(
     "refreshMentionCounts",
     () => void refreshClientMentionCounts(),
   );
+
+  const followSeen = () => {
+    const { openChannelId, seen } = reading.getState();
+    const open = openChannelId === state().activeChannelId ? openChannelId : null;
+    const next = updateSeen(seen, state().mentionCounts, open);
+    if (next !== seen) reading.setState({ seen: next });
+  };
+
+  // However a channel becomes the open one (the list, a server switch, the start), it is
+  // no longer news.
+  const onChannel = (channelId: string | null) => {
+    reading.setState({ openChannelId: null });
+    if (channelId) state().forgetUnread(channelId);
+  };
+  // Loading the newest messages told the service they are read; the count the client
+  // holds is from before, so it goes at once.
+  const onLoaded = (channelId: string) => {
+    if (channelId !== state().activeChannelId) return;
+    state().forgetUnread(channelId);
+    const counts = state().mentionCounts;
+    if (counts.some((c) => c.channel_id === channelId && c.count !== 0))
+      state().setMentionCounts(zeroMentionCount(counts, channelId));
+    reading.setState({ openChannelId: channelId });
+    followSeen();
+  };
+  frameHooks.activeChannelChanged.add(onChannel);
+  frameHooks.messagesLoaded.add(onLoaded);
+  const unsubscribe = clientStore.subscribe((now, before) => {
+    if (
+      now.mentionCounts !== before.mentionCounts ||
+      now.activeChannelId !== before.activeChannelId
+    )
+      followSeen();
+    // Another account's channels are none of this one's.
+    if (now.session === null && before.session !== null)
+      reading.setState({ openChannelId: null, seen: {} });
+  });
+
   return () => {
     unplugMark();
     unplugCounts();
+    frameHooks.activeChannelChanged.delete(onChannel);
+    frameHooks.messagesLoaded.delete(onLoaded);
+    unsubscribe();
+    reading.setState({ openChannelId: null, seen: {} });
   };
 }
 
 /** What a channel row shows at its right end, and whether its name is bold. */
+/** The mention counts as the reader sees them, for screens beside the channel rows. */
+export function useVisibleMentionCounts() {
+  const seen = useLocalStore(reading, (r) => r.seen);
+  const counts = useClientStore((s) => s.mentionCounts);
+  return useMemo(() => unseenCounts(counts, seen), [counts, seen]);
+}
+
 export function useChannelMarks(channelId: string): { count: number; unread: boolean } {
-  const count = useClientStore((s) => mentionCountFor(s.mentionCounts, channelId));
+  const seen = useLocalStore(reading, (r) => r.seen);
+  const count = useClientStore((s) => mentionCountFor(visibleCounts(s, seen), channelId));
   const unread = useClientStore((s) => s.unreadChannelIds.includes(channelId));
   return { count, unread };
 }
@@ -79,10 +153,17 @@ export function useServerSummaries(): Map<string, ServerSummary> {
   const servers = useClientStore((s) => s.servers);
   const channels = useClientStore((s) => s.channels);
   const channelsByServer = useClientStore((s) => s.channelsByServer);
-  const counts = useClientStore((s) => s.mentionCounts);
+  const rawCounts = useClientStore((s) => s.mentionCounts);
+  const seen = useLocalStore(reading, (r) => r.seen);
   const unread = useClientStore((s) => s.unreadChannelIds);
   return useMemo(
-    () => serverSummaries(servers, loadedChannels({ channels, channelsByServer }), counts, unread),
-    [servers, channels, channelsByServer, counts, unread],
+    () =>
+      serverSummaries(
+        servers,
+        loadedChannels({ channels, channelsByServer }),
+        unseenCounts(rawCounts, seen),
+        unread,
+      ),
+    [servers, channels, channelsByServer, rawCounts, seen, unread],
   );
 }

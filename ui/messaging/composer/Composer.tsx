@@ -1,4 +1,11 @@
-import { useRef, useState, type DragEvent, type KeyboardEvent } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type DragEvent,
+  type KeyboardEvent,
+} from "react";
 import { FileText, Paperclip, SendHorizontal, Smile, Sticker, X } from "lucide-react";
 import { useClientStore } from "../../state/store";
 import { EmojiPicker } from "../emoji/EmojiPicker";
@@ -6,7 +13,11 @@ import { isSafeFileUrl } from "../view/attachments";
 import { useLocalStore } from "../../state/localStore";
 import type { Composer as ComposerModel } from "./composer";
 import { composer as defaultComposer } from "./composerInstance";
+import { keyAction } from "./keys";
 import { counter, INPUT_LIMIT, placeholder } from "./text";
+
+/** The field grows with its text up to this many lines, then scrolls. */
+export const MAX_VISIBLE_LINES = 10;
 
 interface Props {
   channelName: string | null;
@@ -19,6 +30,7 @@ export function Composer({ channelName, composer = defaultComposer }: Props) {
   // The reply and forward strips follow the loaded list.
   useClientStore((s) => s.messages);
   const fileInput = useRef<HTMLInputElement>(null);
+  const field = useRef<HTMLTextAreaElement>(null);
   const [dragging, setDragging] = useState(false);
   const active = channelName !== null;
   const count = counter(state.text);
@@ -26,23 +38,34 @@ export function Composer({ channelName, composer = defaultComposer }: Props) {
   const forward = composer.forwardTarget();
   const sendable = composer.canSend();
 
-  const onKey = (event: KeyboardEvent<HTMLInputElement>) => {
-    if (state.suggestions.length > 0) {
-      if (event.key === "Tab" || event.key === "Enter") {
-        event.preventDefault();
-        composer.acceptSuggestion(state.suggestions[0]);
-        return;
-      }
-      if (event.key === "Escape") {
-        event.preventDefault();
-        composer.clearSuggestions();
-        return;
-      }
-    }
-    if (event.key === "Enter" && !event.nativeEvent.isComposing) {
-      event.preventDefault();
-      void composer.send();
-    }
+  // A reply or forward chosen in the message list: what is typed next belongs to it.
+  useEffect(() => {
+    if (state.focusRequest > 0) field.current?.focus();
+  }, [state.focusRequest]);
+
+  // The field is as tall as its lines, up to the limit set in the style sheet.
+  useLayoutEffect(() => {
+    const el = field.current;
+    if (!el) return;
+    el.style.height = "auto";
+    const borders = el.offsetHeight - el.clientHeight;
+    el.style.height = `${el.scrollHeight + borders}px`;
+  }, [state.text]);
+
+  const onKey = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    const action = keyAction(
+      {
+        key: event.key,
+        shiftKey: event.shiftKey,
+        isComposing: event.nativeEvent.isComposing,
+      },
+      state.suggestions.length > 0,
+    );
+    if (action === "type") return;
+    event.preventDefault();
+    if (action === "accept-suggestion") composer.acceptSuggestion(state.suggestions[0]);
+    else if (action === "clear-suggestions") composer.clearSuggestions();
+    else void composer.send();
   };
 
   const onDrop = (event: DragEvent) => {
@@ -141,9 +164,10 @@ export function Composer({ channelName, composer = defaultComposer }: Props) {
         </ul>
       )}
       <div className="composer-row">
-        <input
+        <textarea
+          ref={field}
           className="composer-input"
-          type="text"
+          rows={1}
           value={state.text}
           maxLength={INPUT_LIMIT}
           placeholder={placeholder(channelName)}

@@ -8,6 +8,7 @@ import { createComposer, type ComposerDeps } from "./composer";
 import { createUploader } from "./upload";
 import { HELP_TEXT } from "./content";
 import { counter } from "./text";
+import { keyAction } from "./keys";
 import { suggestionQuery, suggestionsFor } from "./suggestions";
 
 function message(id: string, content: string, extra: Partial<Message> = {}): Message {
@@ -103,15 +104,64 @@ describe("drafts", () => {
     expect(t.composer.store.getState().text).toBe("");
   });
 
-  it("changing channel clears reply and forward targets", () => {
+  it("keeps line breaks typed with Shift+Enter in the draft", () => {
     const t = setup();
+    t.composer.setText("```\nconst a = 1;\n```");
+    t.activate("c2");
+    t.activate("c1");
+    expect(t.composer.store.getState().text).toBe("```\nconst a = 1;\n```");
+    expect(t.storage.getItem("zelvo_draft_c1")).toBe("```\nconst a = 1;\n```");
+  });
+});
+
+describe("reply and forward targets", () => {
+  it("changing channel clears the reply target and keeps the forward target", () => {
+    const t = setup();
+    t.setMessages([message("m1", "one"), message("m2", "two")]);
     t.composer.setReplyTarget("m1");
     t.composer.setForwardTarget("m2");
     t.activate("c2");
+    t.setMessages([]);
     expect(t.composer.store.getState()).toMatchObject({
       replyTargetId: null,
-      forwardTargetId: null,
+      forwardTargetId: "m2",
     });
+    expect(t.composer.forwardTarget()).toEqual({ content: "two" });
+    t.activate(null);
+    expect(t.composer.store.getState().forwardTargetId).toBeNull();
+  });
+
+  it("forwards into another channel, quoting the message as it was chosen, then lets go", async () => {
+    const t = setup();
+    t.setMessages([message("m2", "из первого канала")]);
+    t.composer.setForwardTarget("m2");
+    t.activate("c2");
+    t.setMessages([message("x1", "другой канал", { channel_id: "c2" })]);
+    expect(t.composer.canSend()).toBe(true);
+    t.composer.setText("смотри");
+    await t.composer.send();
+    expect(t.deps.sendMessage).toHaveBeenCalledWith("tok", "c2", expect.anything());
+    expect(t.sent[0].content).toBe("Пересланное сообщение:\n\n> из первого канала\n\nсмотри");
+    expect(t.composer.store.getState()).toMatchObject({
+      forwardTargetId: null,
+      forwardContent: null,
+    });
+    expect(t.composer.forwardTarget()).toBeUndefined();
+  });
+
+  it("asks for the focus each time a target is set, not when one is cleared", () => {
+    const t = setup();
+    t.setMessages([message("m1", "one")]);
+    const focus = () => t.composer.store.getState().focusRequest;
+    t.composer.setReplyTarget("m1");
+    expect(focus()).toBe(1);
+    t.composer.setReplyTarget("m1");
+    expect(focus()).toBe(2);
+    t.composer.setForwardTarget("m1");
+    expect(focus()).toBe(3);
+    t.composer.setReplyTarget(null);
+    t.composer.setForwardTarget(null);
+    expect(focus()).toBe(3);
   });
 });
 
@@ -458,5 +508,26 @@ describe("uploading", () => {
       fakeResponse(json({ storage_url: "/uploads/abc" })),
     );
     await expect(upload(new Blob(["x"]), "a.png", "tok")).resolves.toBe("http://svc/uploads/abc");
+  });
+});
+
+describe("keys in the field", () => {
+  const key = (k: string, shiftKey = false, isComposing = false) => ({
+    key: k,
+    shiftKey,
+    isComposing,
+  });
+  it.each([
+    ["Enter sends", key("Enter"), false, "send"],
+    ["Shift+Enter starts a new line", key("Enter", true), false, "type"],
+    ["Enter confirming an input method's character", key("Enter", false, true), false, "type"],
+    ["Enter takes the first suggestion", key("Enter"), true, "accept-suggestion"],
+    ["Tab takes the first suggestion", key("Tab"), true, "accept-suggestion"],
+    ["Shift+Enter starts a new line over suggestions", key("Enter", true), true, "type"],
+    ["Escape closes the suggestions", key("Escape"), true, "clear-suggestions"],
+    ["Tab without suggestions moves on", key("Tab"), false, "type"],
+    ["a letter is typed", key("a"), false, "type"],
+  ])("%s", (_name, event, suggestions, action) => {
+    expect(keyAction(event, suggestions)).toBe(action);
   });
 });

@@ -33,6 +33,15 @@ export interface ComposerState {
   text: string;
   replyTargetId: string | null;
   forwardTargetId: string | null;
+  /** The channel the forwarded message was in when it was chosen. */
+  forwardFromChannelId: string | null;
+  /**
+   * The forwarded message's text when it was chosen: the target outlives a switch to
+   * another channel, whose list no longer holds it.
+   */
+  forwardContent: string | null;
+  /** Counts the times a target was set: the field takes the focus on each. */
+  focusRequest: number;
   pending: PendingAttachment[];
   suggestions: string[];
   popover: Popover;
@@ -71,6 +80,9 @@ export function createComposer(deps: ComposerDeps) {
     text: "",
     replyTargetId: null,
     forwardTargetId: null,
+    forwardFromChannelId: null,
+    forwardContent: null,
+    focusRequest: 0,
     pending: [],
     suggestions: [],
     popover: null,
@@ -132,10 +144,27 @@ export function createComposer(deps: ComposerDeps) {
 
   const loaded = (id: string | null) => (id ? deps.messages().find((m) => m.id === id) : undefined);
 
+  const noForward = { forwardTargetId: null, forwardFromChannelId: null, forwardContent: null };
+
+  /**
+   * The message being forwarded: while its channel is open, the loaded copy (so an edit
+   * shows and a deletion ends the forward); in any other channel, its text as chosen.
+   */
+  const forwarded = (): Pick<Message, "content"> | undefined => {
+    const { forwardTargetId, forwardFromChannelId, forwardContent, channelId } = get();
+    if (!forwardTargetId) return undefined;
+    if (forwardFromChannelId === channelId) return loaded(forwardTargetId);
+    return forwardContent === null ? undefined : { content: forwardContent };
+  };
+
   return {
     store,
 
-    /** The active channel changed: its draft comes back, both targets go. */
+    /**
+     * The active channel changed: its draft comes back and the reply target goes. A
+     * forward target stays, so a message can be forwarded into another channel; with no
+     * channel at all (signed out) it goes too.
+     */
     openChannel(channelId: string | null): void {
       const text = channelId ? readDraft(channelId) : "";
       store.setState({
@@ -143,7 +172,7 @@ export function createComposer(deps: ComposerDeps) {
         text,
         suggestions: suggestionsFor(text),
         replyTargetId: null,
-        forwardTargetId: null,
+        ...(channelId === null ? noForward : {}),
       });
     },
 
@@ -194,15 +223,35 @@ export function createComposer(deps: ComposerDeps) {
       store.setState({ pending: get().pending.filter((p) => p.id !== id) });
     },
 
-    setReplyTarget: (id: string | null): void => store.setState({ replyTargetId: id }),
-    setForwardTarget: (id: string | null): void => store.setState({ forwardTargetId: id }),
+    /** Replying to a message: what is typed next answers it, so the field takes the focus. */
+    setReplyTarget(id: string | null): void {
+      store.setState(
+        id === null
+          ? { replyTargetId: null }
+          : { replyTargetId: id, focusRequest: get().focusRequest + 1 },
+      );
+    },
 
-    /** The loaded messages the strips show, or `undefined` when not loaded. */
+    /** Forwarding a loaded message of the open channel; the field takes the focus. */
+    setForwardTarget(id: string | null): void {
+      if (id === null) {
+        store.setState(noForward);
+        return;
+      }
+      store.setState({
+        forwardTargetId: id,
+        forwardFromChannelId: get().channelId,
+        forwardContent: loaded(id)?.content ?? null,
+        focusRequest: get().focusRequest + 1,
+      });
+    },
+
+    /** The messages the strips show, or `undefined` when there is none to show. */
     replyTarget: () => loaded(get().replyTargetId),
-    forwardTarget: () => loaded(get().forwardTargetId),
+    forwardTarget: forwarded,
 
     canSend(): boolean {
-      const { channelId, text, pending, forwardTargetId, sending } = get();
+      const { channelId, text, pending, sending } = get();
       return (
         !sending &&
         canSend({
@@ -210,7 +259,7 @@ export function createComposer(deps: ComposerDeps) {
           text,
           pendingCount: pending.length,
           // A forward target deleted meanwhile has nothing left to quote.
-          forwarding: loaded(forwardTargetId) !== undefined,
+          forwarding: forwarded() !== undefined,
         })
       );
     },
@@ -225,11 +274,11 @@ export function createComposer(deps: ComposerDeps) {
       if (!this.canSend() || !token || !channelId) return;
       lastTyping = 0;
       const { text, pending, replyTargetId, forwardTargetId } = get();
-      const forwarded = loaded(forwardTargetId);
+      const quoted = forwarded();
       const content = messageContent({
         cleaned: cleanText(text),
         fileNames: pending.map((p) => p.name),
-        forwarded: forwarded ? forwarded.content : null,
+        forwarded: quoted ? quoted.content : null,
         username: deps.username(),
       });
       store.setState({ sending: true });
@@ -267,7 +316,7 @@ export function createComposer(deps: ComposerDeps) {
               text: left,
               suggestions: suggestionsFor(left),
               replyTargetId: now.replyTargetId === replyTargetId ? null : now.replyTargetId,
-              forwardTargetId: now.forwardTargetId === forwardTargetId ? null : now.forwardTargetId,
+              ...(now.forwardTargetId === forwardTargetId ? noForward : {}),
             }
           : {}),
       });

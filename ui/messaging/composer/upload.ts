@@ -4,7 +4,7 @@
  * (or "HTTP " and the status).
  */
 import { API_BASE } from "../../config";
-import type { FetchFn } from "../../api/request";
+import { reach, type FetchFn } from "../../api/request";
 
 export type Uploader = (file: Blob, name: string, token: string) => Promise<string>;
 
@@ -13,7 +13,7 @@ export function createUploader(
   fetchFn: FetchFn = (input, init) => globalThis.fetch(input, init),
 ): Uploader {
   return async (file, name, token) => {
-    const response = await fetchFn(`${base}/uploads`, {
+    const response = await reach(fetchFn, `${base}/uploads`, {
       method: "POST",
       headers: {
         Authorization: `Bearer ${token}`,

@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
+import { SERVICE_ORIGIN } from "../../config";
 import { SignInForm } from "./SignInForm";
 import { createSignInModel, type SignInMode, type SignInServices } from "./signIn";
 
@@ -59,16 +60,17 @@ describe("sign-in form", () => {
     );
   });
 
-  it("links the three documents in new windows without referrer", () => {
+  it("links the service's three documents by absolute address in new windows without referrer", () => {
     setup("register");
     const label = screen.getByRole("checkbox").closest("label")!;
     expect(label.textContent).toBe("Принимаю соглашение, политику приватности и правила");
     const links = screen.getAllByRole("link");
     expect(links.map((a) => [a.textContent, a.getAttribute("href")])).toEqual([
-      ["соглашение", "/terms.html"],
-      ["политику приватности", "/privacy.html"],
-      ["правила", "/rules.html"],
+      ["соглашение", `${SERVICE_ORIGIN}/terms.html`],
+      ["политику приватности", `${SERVICE_ORIGIN}/privacy.html`],
+      ["правила", `${SERVICE_ORIGIN}/rules.html`],
     ]);
+    expect(SERVICE_ORIGIN).toMatch(/^https?:\/\//);
     for (const a of links) {
       expect(a.getAttribute("target")).toBe("_blank");
       expect(a.getAttribute("rel")).toContain("noreferrer");

@@ -1,4 +1,5 @@
 import type { ChangeEvent } from "react";
+import { SERVICE_ORIGIN } from "../../config";
 import { useLocalStore } from "../../state/localStore";
 import { AUTH_TEXTS } from "./texts";
 import { SUBMIT_LABEL, type SignInField, type SignInModel } from "./signIn";
@@ -8,6 +9,14 @@ interface SignInFormProps {
   /** The main view's notice line: failures and confirmations. */
   notice: string | null;
 }
+
+/**
+ * The service's account documents. The address is the service's own, not the page's:
+ * inside the desktop client the page comes from the client itself, which does not carry
+ * them, and a new window of the client hands the address to the system browser.
+ */
+export const documentUrl = (path: "/terms.html" | "/privacy.html" | "/rules.html"): string =>
+  SERVICE_ORIGIN + path;
 
 /** The one form of the five sign-in modes. */
 export function SignInForm({ model, notice }: SignInFormProps) {
@@ -94,15 +103,15 @@ export function SignInForm({ model, notice }: SignInFormProps) {
           />
           <span>
             Принимаю{" "}
-            <a href="/terms.html" target="_blank" rel="noopener noreferrer">
+            <a href={documentUrl("/terms.html")} target="_blank" rel="noopener noreferrer">
               соглашение
             </a>
             ,{" "}
-            <a href="/privacy.html" target="_blank" rel="noopener noreferrer">
+            <a href={documentUrl("/privacy.html")} target="_blank" rel="noopener noreferrer">
               политику приватности
             </a>{" "}
             и{" "}
-            <a href="/rules.html" target="_blank" rel="noopener noreferrer">
+            <a href={documentUrl("/rules.html")} target="_blank" rel="noopener noreferrer">
               правила
             </a>
           </span>

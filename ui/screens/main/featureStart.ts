@@ -12,9 +12,12 @@ import { sessionList } from "../../settings/sessions";
 import { support } from "../../support/support";
 import { startMessageActions } from "../../messaging/actions/start";
 import { startNavigation } from "../../messaging/navigation/start";
+import { followWindowTheme } from "../../host/bridge";
+import { clientStore } from "../../state/store";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
+  { name: "window theme", start: () => followWindowTheme(clientStore) },
   {
     name: "client bootstrap and announcements",
     start: () => {

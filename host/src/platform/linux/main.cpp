@@ -8,13 +8,17 @@
 #include <string>
 
 #include "core/app_config.h"
+#include "core/desktop/window_theme.h"
 #include "core/host.h"
+#include "core/lifecycle/main_window.h"
 #include "platform/linux/capture/qt_monitors.h"
 #include "platform/linux/capture/x11_titles.h"
 #include "platform/linux/capture/x11_windows.h"
 #include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
+#include "platform/linux/single_instance.h"
+#include "platform/linux/translations.h"
 #include "platform/linux/update/update_service.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +30,10 @@ int main(int argc, char** argv) {
     // none of them changes anything: the three disabled feature names exist only in
     // Edge, and the two auto-select switches steer Chrome's capture picker, which Qt
     // does not have (it takes the whole primary screen itself). They are passed so a
-    // newer engine that knows them behaves like the Windows one.
+    // newer engine that knows them behaves like the Windows one. The language switch
+    // gives the engine's own texts (form checks, its file picker's labels) in Russian.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QByteArray::fromStdString(std::string(core::main_window_config().browser_args)));
+            QByteArray::fromStdString(std::string(core::main_window_config().browser_args) + " --lang=ru"));
 
     linux_host::register_app_scheme();
     QApplication app(argc, argv);
@@ -41,6 +46,7 @@ int main(int argc, char** argv) {
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/zelvo-%1.png").arg(size), QSize(size, size));
     app.setWindowIcon(icon);
+    linux_host::install_translations(app);
 
     linux_host::QtPlatform platform(app);
     linux_host::ProcSnapshot processes;
@@ -57,6 +63,14 @@ int main(int argc, char** argv) {
     platform.connect_core([&host](std::string_view origin,
                                   std::string_view request) { return host.handle_request(origin, request); },
                           host.lifecycle(), host.tray());
+    core::register_window_theme_command(host.bridge().commands(), [&platform](core::WindowTheme theme) {
+        platform.apply_window_theme(theme);
+    });
+
+    // A second start shows the running client's window (also when it was closed to the
+    // tray) and ends.
+    linux_host::SingleInstance instance(linux_host::qstr(identity.identifier));
+    if (instance.hand_over_or_listen([&platform] { core::show_main_window(platform); })) return 0;
 
     return host.run([](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stderr);

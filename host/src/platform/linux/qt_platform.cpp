@@ -1,7 +1,12 @@
 #include "platform/linux/qt_platform.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QPalette>
+#include <QSaveFile>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -12,7 +17,9 @@
 #include "core/embedded_assets.h"
 #include "core/lifecycle/main_window.h"
 #include "core/lifecycle/tray_menu.h"
+#include "platform/linux/downloads.h"
 #include "platform/linux/qt_text.h"
+#include "platform/linux/toast.h"
 
 namespace zelvo::linux_host {
 
@@ -23,6 +30,15 @@ QString data_folder() {
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
     if (base.isEmpty()) base = QDir::homePath() + "/.local/share";
     return base + "/" + qstr(core::app_identity().identifier);
+}
+
+/// Where the theme of the last run is kept for the first frame of the next.
+QString window_theme_file() { return data_folder() + QStringLiteral("/window-theme"); }
+
+core::WindowTheme remembered_theme() {
+    QFile file(window_theme_file());
+    if (!file.open(QIODevice::ReadOnly)) return core::kDefaultWindowTheme;
+    return core::parse_window_theme(file.read(16).toStdString()).value_or(core::kDefaultWindowTheme);
 }
 
 QWebEngineScript bridge_script() {
@@ -71,6 +87,11 @@ core::Status QtPlatform::create_main_window(const core::WindowConfig& config) {
     page_->scripts().insert(bridge_script());
     view->setPage(page_);
     window_->setCentralWidget(view);
+    paint_background(remembered_theme());
+
+    auto* saver = new DownloadSaver(window_.get(), new Toast(window_.get()));
+    QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested, saver,
+                     [saver](QWebEngineDownloadRequest* download) { saver->on_requested(download); });
     page_->load(QUrl(qstr(core::bridge::kAppOrigin) + QLatin1Char('/') + qstr(config.page)));
     if (config.visible) window_->show();
     if (config.focus) window_->focus();
@@ -152,6 +173,26 @@ bool QtPlatform::request_exit(int code) {
 }
 
 void QtPlatform::exit_now(int code) { std::exit(code); }
+
+void QtPlatform::paint_background(core::WindowTheme theme) {
+    const auto rgb = core::theme_background(theme);
+    const QColor color(rgb.r, rgb.g, rgb.b);
+    if (page_) page_->setBackgroundColor(color);
+    if (window_) {
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::Window, color);
+        window_->setPalette(palette);
+    }
+}
+
+void QtPlatform::apply_window_theme(core::WindowTheme theme) {
+    paint_background(theme);
+    QDir().mkpath(data_folder());
+    QSaveFile file(window_theme_file());
+    if (!file.open(QIODevice::WriteOnly)) return;  // the next start is light at first, no more
+    file.write(QByteArray::fromStdString(std::string(core::theme_name(theme))));
+    file.commit();
+}
 
 bool QtPlatform::evaluate(std::string script) {
     if (!page_ || origin_of(page_->url()) != core::bridge::kAppOrigin) return false;

@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 #include <memory>
 
+#include "core/desktop/window_theme.h"
 #include "core/ports/host_platform.h"
 #include "core/ports/web_view.h"
 #include "core/ports/window_shell.h"
@@ -45,6 +46,9 @@ public:
     // WebView
     bool evaluate(std::string script) override;
 
+    /// The interface's theme: the window's background from now on and at the next start.
+    void apply_window_theme(core::WindowTheme theme);
+
 private:
     QApplication& app_;
     BridgeEndpoint bridge_;
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<MainWindow> window_;
     AppPage* page_ = nullptr;
     std::unique_ptr<QSystemTrayIcon> tray_;
+
+    void paint_background(core::WindowTheme theme);
 };
 
 }  // namespace zelvo::linux_host
