@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/app_config.h"
@@ -48,6 +49,16 @@ int main(int argc, char** argv) {
     app.setWindowIcon(icon);
     linux_host::install_translations(app);
 
+    // A second start shows the running client's window (also when it was closed to the
+    // tray) and ends, before it builds a web engine of its own on the same profile.
+    // Requests are answered only once the event loop runs, by then the window exists.
+    linux_host::SingleInstance instance(linux_host::qstr(identity.identifier));
+    std::function<void()> show_window;
+    if (instance.hand_over_or_listen([&show_window] {
+            if (show_window) show_window();
+        }))
+        return 0;
+
     linux_host::QtPlatform platform(app);
     linux_host::ProcSnapshot processes;
     // After QApplication: the X11 parts take over Xlib's error handler from Qt's.
@@ -60,17 +71,13 @@ int main(int argc, char** argv) {
                                                     core::capture::system_restore_scheduler(
                                                         &linux_host::capture::X11WindowTitles::open)},
                      updates});
+    show_window = [&platform] { core::show_main_window(platform); };
     platform.connect_core([&host](std::string_view origin,
                                   std::string_view request) { return host.handle_request(origin, request); },
                           host.lifecycle(), host.tray());
     core::register_window_theme_command(host.bridge().commands(), [&platform](core::WindowTheme theme) {
         platform.apply_window_theme(theme);
     });
-
-    // A second start shows the running client's window (also when it was closed to the
-    // tray) and ends.
-    linux_host::SingleInstance instance(linux_host::qstr(identity.identifier));
-    if (instance.hand_over_or_listen([&platform] { core::show_main_window(platform); })) return 0;
 
     return host.run([](std::string_view text) {
         std::fwrite(text.data(), 1, text.size(), stderr);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -51,18 +52,23 @@ bool SingleInstance::ask_running_to_show() const {
 bool SingleInstance::hand_over_or_listen(std::function<void()> on_show) {
     // The lock decides which start becomes the client. A client that has only just
     // started may not listen yet: the later start asks again for a while.
-    if (!lock_.tryLock(0)) {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            if (ask_running_to_show()) return true;
-            QThread::msleep(100);
-        }
-        return false;  // the client holding the lock does not answer: start anyway
+    // A client that is quitting no longer answers; once it is gone its lock is free, and
+    // this start becomes the client.
+    bool locked = lock_.tryLock(0);
+    for (int attempt = 0; !locked && attempt < 50; ++attempt) {
+        if (ask_running_to_show()) return true;
+        QThread::msleep(100);
+        locked = lock_.tryLock(0);
     }
+    if (!locked) return false;  // the client holding the lock does not answer: start anyway
 
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     QLocalServer::removeServer(socket_path_);          // left behind by a client that died
     if (!server_->listen(socket_path_)) return false;  // starts anyway, as before
+    // A quitting client must not take a start over: the window it would show is going.
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, server_.get(),
+                     [this] { server_->close(); });
     QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, on_show] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
