@@ -1,5 +1,6 @@
 /** A channel's loaded messages as one Markdown file. */
 import type { Message } from "../../api/records";
+import { saveBlob } from "../../components/saveFile";
 
 export interface ExportInput {
   channelName: string;
@@ -36,14 +37,5 @@ export function saveTextFile(
   type: string,
   doc: Document = document,
 ): void {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const link = doc.createElement("a");
-  link.href = url;
-  link.download = name;
-  link.style.display = "none";
-  doc.body.append(link);
-  link.click();
-  link.remove();
-  // The download has taken the bytes once the click is handled.
-  setTimeout(() => URL.revokeObjectURL(url), 10_000);
+  saveBlob(name, new Blob([text], { type }), doc);
 }

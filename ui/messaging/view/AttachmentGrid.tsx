@@ -1,4 +1,5 @@
 import { Download, FileText } from "lucide-react";
+import { downloadFile } from "../../components/saveFile";
 import { attachmentKind, isSafeFileUrl, type AttachmentView } from "./attachments";
 import { formatSize } from "./rowText";
 import { openViewer, reveal, revealKey, useMessageView } from "./viewState";
@@ -88,6 +89,11 @@ function AttachmentCard({ view, hidden, onReveal }: CardProps) {
           download={view.name}
           target="_blank"
           rel="noopener noreferrer"
+          onClick={(event) => {
+            if (!url || hidden) return;
+            event.preventDefault();
+            void downloadFile(url, view.name);
+          }}
         >
           <FileText size={22} aria-hidden="true" />
           <span className="attachment-file__text">
