@@ -25,13 +25,13 @@ const segment = encodeURIComponent;
 
 export function createHistoryApi(request: RequestFn = defaultRequest) {
   return {
-    /** Up to `limit` messages older than `beforeId`, oldest first. */
+    /** Up to `limit` messages older than `beforeId` (in the plain list's order, newest first). */
     messagesBefore: (token: string, channelId: string, beforeId: string, limit = HISTORY_PAGE) =>
       request<Message[]>(
         `/channels/${segment(channelId)}/messages?${query({ before: beforeId, limit })}`,
         { token },
       ),
-    /** Up to `limit` messages centred on `messageId` (itself included), oldest first. */
+    /** Up to `limit` messages centred on `messageId` (itself included) (newest first). */
     messagesAround: (token: string, channelId: string, messageId: string, limit = HISTORY_PAGE) =>
       request<Message[]>(
         `/channels/${segment(channelId)}/messages?${query({ around: messageId, limit })}`,
