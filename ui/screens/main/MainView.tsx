@@ -6,7 +6,7 @@ import { ChannelPanel } from "./regions/ChannelPanel";
 import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
-import { HomeArea } from "./regions/HomeArea";
+import { HomeArea, UserProfileCard } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";
 import { SettingsOverlay } from "./regions/SettingsOverlay";
@@ -42,13 +42,16 @@ export function MainView() {
   const zone = useClientStore((s) => s.activeZone);
   const widths = useLocalStore(panelWidths.store, (s) => s);
   return (
-    <MainWindow
-      zone={zone}
-      regions={regions}
-      channelWidth={widths.channel}
-      rightWidth={widths.right}
-      onChannelWidth={panelWidths.setChannel}
-      onRightWidth={panelWidths.setRight}
-    />
+    <>
+      <MainWindow
+        zone={zone}
+        regions={regions}
+        channelWidth={widths.channel}
+        rightWidth={widths.right}
+        onChannelWidth={panelWidths.setChannel}
+        onRightWidth={panelWidths.setRight}
+      />
+      <UserProfileCard />
+    </>
   );
 }

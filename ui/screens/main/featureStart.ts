@@ -5,7 +5,11 @@
  */
 import type { StartTask } from "../../state/startup/mainViewStart";
 import { startUnreadTracking } from "../../unread/tracking";
+import { startHome } from "../../home/start";
+import { startPresence } from "../../presence/start";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
+  { name: "presence", start: startPresence },
+  { name: "live direct messages", start: () => startHome() },
 ];

@@ -2,7 +2,7 @@
  * The realtime envelope `{"op","d"}` decoded into typed events. Anything that is not a
  * text, not JSON, or lacks the members its op needs decodes to `null` and is ignored.
  */
-import type { Message, PinnedMessage } from "../../api/records";
+import type { DmChannel, DmMessage, Message, PinnedMessage } from "../../api/records";
 
 export type RealtimeEvent =
   | { kind: "pin"; pin: PinnedMessage }
@@ -16,6 +16,10 @@ export type RealtimeEvent =
     }
   | { kind: "online"; userId: string; online: boolean }
   | { kind: "typing"; channelId: string; userId: string; username: string }
+  /** A message of a direct conversation the user belongs to. */
+  | { kind: "dm-message"; dmId: string; message: DmMessage }
+  /** A conversation someone else started with the user. */
+  | { kind: "dm-create"; dm: DmChannel }
   /** `message.create`, `message.update`, `message.delete` and any other op with a message. */
   | { op: string; kind: "message"; message: Message };
 
@@ -64,6 +68,17 @@ export function decodeEvent(data: unknown): RealtimeEvent | null {
     case "typing.start":
       if (!isText(d.channel_id) || !isText(d.user_id) || !isText(d.username)) return null;
       return { kind: "typing", channelId: d.channel_id, userId: d.user_id, username: d.username };
+    case "dm.message.create": {
+      const message = d.message;
+      if (!isObject(message) || !isText(message.id) || !isText(message.dm_id)) return null;
+      if (!isText(message.author_id) || !isText(message.content)) return null;
+      return { kind: "dm-message", dmId: message.dm_id, message: message as unknown as DmMessage };
+    }
+    case "dm.create": {
+      const dm = d.dm;
+      if (!isObject(dm) || !isText(dm.id) || !isText(dm.kind)) return null;
+      return { kind: "dm-create", dm: dm as unknown as DmChannel };
+    }
     default: {
       const message = d.message;
       if (!isObject(message) || !isText(message.id) || !isText(message.channel_id)) return null;
