@@ -1,12 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { render, screen, within } from "@testing-library/react";
+import { act, render, screen, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import type { UserProfile } from "../api/records";
 import { noticeLine } from "../state/notice";
 import { clientStore } from "../state/store";
 import { createHomeActions, type HomeApi } from "./actions";
 import { direct, friend, me, request } from "./home.fixture";
-import { FRIENDS_PAGE_START, homeView } from "./homeView";
+import { HOME_VIEW_START, homeView } from "./homeView";
+import { HomeUnreadMark } from "./HomeUnreadMark";
 import { HomeZone } from "./HomeZone";
 import { ProfileCard } from "./ProfileCard";
 
@@ -42,7 +43,7 @@ beforeEach(() => {
 afterEach(() => {
   state().clearAccount();
   state().setNotice(null);
-  homeView.setState({ ...FRIENDS_PAGE_START, dmText: "", groupDialogOpen: false, profile: null });
+  homeView.setState(HOME_VIEW_START);
 });
 
 const tab = (name: RegExp | string) => screen.getByRole("tab", { name });
@@ -198,4 +199,11 @@ describe("the profile card", () => {
     });
     expect(homeView.getState().profile).toBeNull();
   });
+});
+
+it("the home button's mark sums the unread direct messages", () => {
+  const { container } = render(<HomeUnreadMark />);
+  expect(container.textContent).toBe("");
+  act(() => state().setDmUnread({ d1: 2, g1: 3 }));
+  expect(container.textContent).toBe("5");
 });

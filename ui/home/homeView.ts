@@ -32,13 +32,16 @@ export const FRIENDS_PAGE_START = {
   addBusy: false,
 } as const satisfies Partial<HomeView>;
 
+/** Everything as at start: after a logout nothing of the last account stays. */
+export const HOME_VIEW_START: HomeView = {
+  ...FRIENDS_PAGE_START,
+  dmText: "",
+  groupDialogOpen: false,
+  profile: null,
+};
+
 export const createHomeView = (): LocalStore<HomeView> =>
-  createLocalStore<HomeView>({
-    ...FRIENDS_PAGE_START,
-    dmText: "",
-    groupDialogOpen: false,
-    profile: null,
-  });
+  createLocalStore<HomeView>(HOME_VIEW_START);
 
 /** The home zone's state of this run. */
 export const homeView: LocalStore<HomeView> = createHomeView();

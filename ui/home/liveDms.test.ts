@@ -116,4 +116,11 @@ describe("live direct messages", () => {
     t.state().setOpenDmId(null);
     expect(t.view.getState()).toMatchObject({ tab: "online", addInput: "", addNotice: null });
   });
+
+  it("a logout forgets the DM text, the open card and the dialog", () => {
+    const t = live();
+    t.view.setState({ dmText: "черновик", groupDialogOpen: true, tab: "all" });
+    t.state().clearAccount();
+    expect(t.view.getState()).toMatchObject({ dmText: "", groupDialogOpen: false, tab: "online" });
+  });
 });
