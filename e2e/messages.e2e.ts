@@ -4,12 +4,26 @@
  * a busy channel in both densities.
  */
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, BrowserContext, Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { newAccount, serviceCall, storedSession, type Account } from "./accounts";
+import { newAccount, type Account } from "./accounts";
 import { launchBrowser } from "./browser";
+import {
+  call,
+  composerInput,
+  gapBelow,
+  messageList,
+  messageMenu,
+  newChannel,
+  openChannel,
+  openClient,
+  post,
+  rowWith,
+  send,
+  type MessageRecord,
+} from "./chat";
 
 const reports = resolve(
   import.meta.dirname,
@@ -18,92 +32,11 @@ const reports = resolve(
   "test-reports",
 );
 
-interface Record {
-  id: string;
-  author_id: string;
-  content: string;
-  created_at: string;
-}
-
-const call = <T>(method: string, path: string, token?: string, body?: unknown) =>
-  serviceCall<T>(inject("serviceUrl"), method, path, token, body);
-
-const newChannel = (owner: Account, serverId: string, name: string) =>
-  call<{ id: string }>("POST", `/servers/${serverId}/channels`, owner.accessToken, {
-    name,
-    channel_type: "text",
-  });
-
-const post = (from: Account, channelId: string, content: string, extra: object = {}) =>
-  call<Record>("POST", `/channels/${channelId}/messages`, from.accessToken, {
-    content,
-    client_nonce: crypto.randomUUID(),
-    ...extra,
-  });
-
-/** The interface signed in as `account`, with the server and channel open. */
-async function openClient(
-  browser: Browser,
-  account: Account,
-  serverId: string,
-  channelId: string,
-): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    acceptDownloads: true,
-  });
-  await context.addInitScript(
-    ({ session, serverId, channelId }) => {
-      if (localStorage.getItem("zelvo_session")) return;
-      localStorage.setItem("zelvo_session", session);
-      localStorage.setItem("zelvo_active_server_id", serverId);
-      localStorage.setItem("zelvo_active_channel_id", channelId);
-    },
-    {
-      session: storedSession(account),
-      serverId,
-      channelId,
-    },
-  );
-  const page = await context.newPage();
-  await page.goto(inject("serviceUrl"));
-  await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
-  return { context, page };
-}
-
 /** A 2×2 red picture. */
 const PICTURE = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAEElEQVR4nGM4IacBRAwQCgAgFgQ5YebC6gAAAABJRU5ErkJggg==",
   "base64",
 );
-
-const messageList = (page: Page) => page.getByRole("list", { name: "Сообщения" });
-
-/** The row of the message whose text contains `text`. */
-const rowWith = (page: Page, text: string) =>
-  messageList(page).locator(".message-row").filter({ hasText: text });
-
-const composerInput = (page: Page) => page.locator(".composer-input");
-
-async function send(page: Page, text: string) {
-  await composerInput(page).fill(text);
-  await composerInput(page).press("Enter");
-  await expect.poll(() => composerInput(page).inputValue()).toBe("");
-}
-
-async function openChannel(page: Page, name: string) {
-  // The row's hover actions cover its right half; a user picks the channel by its name.
-  await page
-    .getByRole("list", { name: "Каналы" })
-    .locator(`.channel-row__name[title="${name}"]`)
-    .click();
-  await page.locator(`.chat-header__name[title="${name}"]`).waitFor();
-}
-
-async function messageMenu(page: Page, text: string, item: string) {
-  await rowWith(page, text).click({ button: "right" });
-  await page.getByRole("menuitem", { name: item }).click();
-}
 
 describe("messages between two users of one server", () => {
   let browser: Browser;
@@ -133,7 +66,7 @@ describe("messages between two users of one server", () => {
     ({ id: slow } = await newChannel(owner, serverId, "медленный"));
     ({ id: busy } = await newChannel(owner, serverId, "шумный"));
     await call("PATCH", `/channels/${slow}`, owner.accessToken, { slowmode_seconds: 30 });
-    // Own messages carry the server nickname; every other author reads "Участник".
+    // Authors read by their server name: the nickname, else the account name.
     await call("PATCH", `/servers/${serverId}/members/@me`, owner.accessToken, {
       nickname: "  Аня ",
     });
@@ -161,7 +94,7 @@ describe("messages between two users of one server", () => {
 
     const row = rowWith(boris, "Смотри:");
     await row.waitFor();
-    expect(await row.locator(".message-author").textContent()).toBe("Участник");
+    expect(await row.locator(".message-author").textContent()).toBe("Аня");
     expect(await row.locator(".message-content strong").textContent()).toBe("жирный");
     expect(await row.locator(".message-content code.inline-code").textContent()).toBe("код");
     // The link is drawn as a link and gets a card with its host and path, the final
@@ -227,7 +160,7 @@ describe("messages between two users of one server", () => {
     await row.waitFor();
     const file = row.locator("a.attachment-file");
     expect(await file.locator(".attachment-name").textContent()).toBe("заметки.txt");
-    expect(await file.locator(".attachment-size").textContent()).toBe("1.5 KB");
+    expect(await file.locator(".attachment-size").textContent()).toBe("1,5 КБ");
     const href = (await file.getAttribute("href")) ?? "";
     expect(href.startsWith(`${inject("serviceUrl")}/`)).toBe(true);
     const fetched = await anna.evaluate(async (url) => {
@@ -346,21 +279,20 @@ describe("messages between two users of one server", () => {
     const text = readFileSync(await file.path(), "utf8");
     const after = new Date();
 
-    const stamp = /^Exported from Zelvo on (\S+)$/m.exec(text)?.[1] ?? "";
+    const stamp = /^Экспортировано из Зельво: (\S+)$/m.exec(text)?.[1] ?? "";
     expect(stamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(Date.parse(stamp)).toBeGreaterThanOrEqual(before.getTime());
     expect(Date.parse(stamp)).toBeLessThanOrEqual(after.getTime());
     expect(file.suggestedFilename()).toBe(`zelvo-общий-${stamp.slice(0, 10)}.md`);
 
     const records = (
-      await call<Record[]>("GET", `/channels/${general}/messages`, owner.accessToken)
+      await call<MessageRecord[]>("GET", `/channels/${general}/messages`, owner.accessToken)
     ).reverse();
     expect(records.length).toBeGreaterThan(3);
     const blocks = records.map(
-      (m) =>
-        `## ${m.author_id === owner.id ? "Аня" : m.author_id} - ${m.created_at}\n\n${m.content}\n`,
+      (m) => `## ${m.author_id === owner.id ? "Аня" : "boris"} - ${m.created_at}\n\n${m.content}\n`,
     );
-    expect(text).toBe(`# общий\n\nExported from Zelvo on ${stamp}\n\n${blocks.join("\n")}`);
+    expect(text).toBe(`# общий\n\nЭкспортировано из Зельво: ${stamp}\n\n${blocks.join("\n")}`);
   });
 
   it("draws a busy channel in the cozy and the compact density", async () => {
@@ -402,13 +334,13 @@ describe("messages between two users of one server", () => {
       true,
     );
 
-    // The list stands at the oldest message and does not move when one arrives.
+    // The list opens at the newest message and stays there when one arrives.
     const list = messageList(anna);
     expect(await list.evaluate((ol) => ol.scrollHeight > ol.clientHeight)).toBe(true);
-    expect(await list.evaluate((ol) => ol.scrollTop)).toBe(0);
+    expect(await gapBelow(anna)).toBeLessThan(2);
     await post(member, busy, "Ещё одно, в самом низу");
     await rowWith(anna, "в самом низу").waitFor();
-    expect(await list.evaluate((ol) => ol.scrollTop)).toBe(0);
+    await expect.poll(() => gapBelow(anna)).toBeLessThan(2);
 
     await anna.evaluate(() => localStorage.setItem("zelvo_message_density", "compact"));
     await anna.reload();

@@ -101,7 +101,7 @@ describe("message rows", () => {
         message("other", "from another channel", { channel_id: "c9" }),
       ],
     );
-    const rows = screen.getAllByRole("listitem");
+    const rows = [...document.querySelectorAll<HTMLElement>(".message-row")];
     expect(rows).toHaveLength(3);
     expect(within(rows[0]).getByText("Аня")).toBeTruthy();
     expect(within(rows[0]).getByText("изменено")).toBeTruthy();
@@ -116,7 +116,8 @@ describe("message rows", () => {
     expect(cards.map((a) => a.getAttribute("href"))).toContain("https://a.example/x");
     expect(rows[1].querySelectorAll(".link-card")).toHaveLength(1);
     expect(within(rows[2]).getByText("Ответ на сообщение")).toBeTruthy();
-    expect(rows[2].querySelector(".message-avatar")?.textContent).toBe("u");
+    // An author who is not among the loaded members keeps the fixed label and its letter.
+    expect(rows[2].querySelector(".message-avatar")?.textContent).toBe("У");
   });
 
   it("draws each attachment kind, keeps unsafe addresses out and reveals spoilers on click", () => {
@@ -153,10 +154,10 @@ describe("message rows", () => {
     );
     const grid = screen.getAllByRole("group", { name: "Вложения сообщения" });
     expect(grid).toHaveLength(1);
-    expect(within(grid[0]).getByText("2.0 KB")).toBeTruthy();
+    expect(within(grid[0]).getByText("2,0 КБ")).toBeTruthy();
     const file = within(grid[0]).getByText("x.bin").closest("a");
     expect(file?.getAttribute("href")).toBeNull();
-    expect(within(grid[0]).getByText("3.0 MB")).toBeTruthy();
+    expect(within(grid[0]).getByText("3,0 МБ")).toBeTruthy();
 
     act(() =>
       keepLocalViews("m2", [

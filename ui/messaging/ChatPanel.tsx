@@ -1,13 +1,14 @@
 import { useEffect, useMemo, useState, type ComponentType } from "react";
 import type { Channel, ChannelType, Role } from "../api/records";
 import { useClientStore } from "../state/store";
+import { ActionsLayer } from "./actions/ActionsLayer";
+import { history } from "./actions/instance";
 import { Composer } from "./composer/Composer";
 import { startComposer } from "./composer/composerInstance";
 import { exportChannel } from "./export/exportChannel";
 import { ChatHeader, type ReadMarks } from "./header/ChatHeader";
 import { ImageViewer } from "./view/ImageViewer";
 import { MessageList } from "./view/MessageList";
-import { displayName } from "./view/rowText";
 import { SlotView } from "./view/SlotView";
 import { TypingLine } from "./view/TypingLine";
 import { startMessageView } from "./view/viewState";
@@ -40,7 +41,8 @@ export function ChatPanel({
   const server = useClientStore((s) => s.servers.find((v) => v.id === s.activeServerId) ?? null);
   const user = useClientStore((s) => s.user);
   const allMessages = useClientStore((s) => s.messages);
-  const nickname = useClientStore((s) => s.ownMemberProfile?.nickname);
+  const hasOlder = useClientStore((s) => s.hasOlder);
+  const hasNewer = useClientStore((s) => s.hasNewer);
   const notice = useClientStore((s) => s.notice);
   const roles = useClientStore((s) => s.roles);
   const [topicOpen, setTopicOpen] = useState(false);
@@ -62,7 +64,15 @@ export function ChatPanel({
     () => (channelId ? allMessages.filter((m) => m.channel_id === channelId) : []),
     [allMessages, channelId],
   );
-  const ownName = user ? displayName(user.username, nickname) : "";
+  const listHistory = useMemo(
+    () => ({
+      hasOlder,
+      hasNewer,
+      loadOlder: () => void history.loadOlder(),
+      showLatest: () => void history.showLatest(),
+    }),
+    [hasOlder, hasNewer],
+  );
   const isOwner = dialogs.canEditTopic(server, user?.id);
 
   return (
@@ -86,13 +96,15 @@ export function ChatPanel({
         channel={channel}
         messages={messages}
         userId={user?.id ?? null}
-        ownName={ownName}
+        username={user?.username ?? null}
+        history={listHistory}
         serverEmpty={serverEmpty}
         onCreateChannel={setCreating}
       />
       <TypingLine channelId={channel?.id ?? null} />
       <Composer channelName={channel?.name ?? null} />
       <ImageViewer />
+      <ActionsLayer />
       {topicOpen && channel && isOwner && (
         <TopicDialog channel={channel} onClose={() => setTopicOpen(false)} />
       )}

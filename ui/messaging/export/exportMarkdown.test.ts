@@ -24,21 +24,25 @@ describe("channel export", () => {
         msg("1", "me", "**hi**\nsecond line", "2026-12-16T10:00:00.000Z"),
         msg("2", "u-42", "@silent psst", "2026-12-16T10:01:00.000Z"),
       ],
-      userId: "me",
-      ownName: "Анна",
+      authorName: (id) => (id === "me" ? "Анна" : "Борис"),
       now,
     });
     expect(text).toBe(
-      "# общий\n\nExported from Zelvo on 2026-12-16T23:59:58.007Z\n\n" +
+      "# общий\n\nЭкспортировано из Зельво: 2026-12-16T23:59:58.007Z\n\n" +
         "## Анна - 2026-12-16T10:00:00.000Z\n\n**hi**\nsecond line\n" +
         "\n" +
-        "## u-42 - 2026-12-16T10:01:00.000Z\n\n@silent psst\n",
+        "## Борис - 2026-12-16T10:01:00.000Z\n\n@silent psst\n",
     );
   });
 
   it("an empty channel is only the heading", () => {
-    const text = exportMarkdown({ channelName: "x", messages: [], userId: null, ownName: "", now });
-    expect(text).toBe("# x\n\nExported from Zelvo on 2026-12-16T23:59:58.007Z\n\n");
+    const text = exportMarkdown({
+      channelName: "x",
+      messages: [],
+      authorName: () => "",
+      now,
+    });
+    expect(text).toBe("# x\n\nЭкспортировано из Зельво: 2026-12-16T23:59:58.007Z\n\n");
   });
 
   it("names the file by the UTC date", () => {

@@ -4,24 +4,19 @@ import type { Message } from "../../api/records";
 export interface ExportInput {
   channelName: string;
   messages: readonly Message[];
-  userId: string | null;
-  /** The user's display name, written for own messages; others appear by their id. */
-  ownName: string;
+  /** The author's name as the list shows it. */
+  authorName: (authorId: string) => string;
   now: Date;
 }
 
-export function exportMarkdown({
-  channelName,
-  messages,
-  userId,
-  ownName,
-  now,
-}: ExportInput): string {
-  let text = `# ${channelName}\n\nExported from Zelvo on ${now.toISOString()}\n\n`;
+/** The line under the heading, before the instant of the export. */
+export const EXPORTED_FROM = "Экспортировано из Зельво: ";
+
+export function exportMarkdown({ channelName, messages, authorName, now }: ExportInput): string {
+  let text = `# ${channelName}\n\n${EXPORTED_FROM}${now.toISOString()}\n\n`;
   text += messages
     .map((m) => {
-      const author = m.author_id === userId ? ownName : m.author_id;
-      return `## ${author} - ${m.created_at}\n\n${m.content}\n`;
+      return `## ${authorName(m.author_id)} - ${m.created_at}\n\n${m.content}\n`;
     })
     .join("\n");
   return text;

@@ -4,12 +4,19 @@ import type { Message } from "../../api/records";
 import { MessageMarkup } from "../markup/MessageMarkup";
 import { AttachmentGrid } from "./AttachmentGrid";
 import type { AttachmentView } from "./attachments";
-import { avatarLetter, linkCard, messageTime, silentSplit } from "./rowText";
+import type { Author } from "./authors";
+import { AuthorAvatar } from "./AuthorAvatar";
+import { linkCard, silentSplit } from "./rowText";
 import { SlotView } from "./SlotView";
+import { fullTime, shortTime } from "./timeline";
 
 interface Props {
   message: Message;
-  author: string;
+  author: Author;
+  /** Continues the previous row's group: no avatar and no name. */
+  grouped: boolean;
+  /** The message mentions the reader (or everyone). */
+  mention: boolean;
   /** "Ответ на …" when the message replies to another. */
   reply: string | null;
   views: AttachmentView[];
@@ -17,40 +24,77 @@ interface Props {
   /** The list's draw time, for relative timestamps in the text. */
   now: number;
   onMenu: (message: Message, event: MouseEvent) => void;
+  /** A click on the author's name or avatar. */
+  onAuthor?: (authorId: string, event: MouseEvent) => void;
 }
 
-/** One message in its own full row. */
+/** One message: with its author's header, or under the previous one's when grouped. */
 export const MessageRow = memo(function MessageRow({
   message,
   author,
+  grouped,
+  mention,
   reply,
   views,
   highlighted,
   now,
   onMenu,
+  onAuthor,
 }: Props) {
   const { silent, text } = silentSplit(message.content);
   const card = linkCard(text);
   return (
     <li
-      className={"message-row" + (highlighted ? " is-highlighted" : "")}
+      className={
+        "message-row" +
+        (grouped ? " is-grouped" : "") +
+        (mention ? " is-mention" : "") +
+        (highlighted ? " is-highlighted" : "")
+      }
       data-message-id={message.id}
       onContextMenu={(event) => {
         event.preventDefault();
         onMenu(message, event);
       }}
     >
-      <span className="message-avatar" aria-hidden="true">
-        {avatarLetter(message.author_id)}
-      </span>
+      {grouped ? (
+        <time
+          className="message-gutter-time"
+          dateTime={message.created_at}
+          title={fullTime(message.created_at)}
+        >
+          {shortTime(message.created_at)}
+        </time>
+      ) : (
+        <AuthorAvatar
+          author={author}
+          onClick={onAuthor ? (event) => onAuthor(message.author_id, event) : undefined}
+        />
+      )}
       <div className="message-body">
-        <div className="message-meta">
-          <strong className="message-author">{author}</strong>
-          <time className="message-time" dateTime={message.created_at}>
-            {messageTime(message.created_at)}
-          </time>
-          {message.updated_at && <span className="message-edited">изменено</span>}
-        </div>
+        {!grouped && (
+          <div className="message-meta">
+            {onAuthor ? (
+              <button
+                type="button"
+                className="message-author"
+                onClick={(event) => onAuthor(message.author_id, event)}
+              >
+                {author.name}
+              </button>
+            ) : (
+              <strong className="message-author">{author.name}</strong>
+            )}
+            <time
+              className="message-time"
+              dateTime={message.created_at}
+              title={fullTime(message.created_at)}
+            >
+              {shortTime(message.created_at)}
+            </time>
+            {message.updated_at && <span className="message-edited">изменено</span>}
+          </div>
+        )}
         {reply && <div className="message-reply">{reply}</div>}
         <div className="message-content">
           {silent && (
@@ -59,6 +103,7 @@ export const MessageRow = memo(function MessageRow({
             </span>
           )}
           <MessageMarkup content={text} now={now} />
+          {grouped && message.updated_at && <span className="message-edited"> изменено</span>}
         </div>
         {card && (
           <a

@@ -3,7 +3,7 @@ import { useChatSlot, type ChatSlots } from "./slots";
 
 type ComponentSlots = {
   [K in keyof ChatSlots]-?: NonNullable<ChatSlots[K]> extends ComponentType<infer P>
-    ? K extends "voiceJoin" | "openMessageMenu" | "notificationMenuItems"
+    ? K extends "voiceJoin" | "openMessageMenu" | "notificationMenuItems" | "openProfile"
       ? never
       : P
     : never;

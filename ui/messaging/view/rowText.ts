@@ -1,35 +1,12 @@
-/** The texts of one message row: author, time, reply line, silent prefix, link card, sizes. */
+/** The texts of one message row: names, reply line, silent prefix, link card, sizes. */
 import type { Message } from "../../api/records";
 
-/** The fixed label of every author other than the user. */
+/** The label of an author who is not among the loaded members. */
 export const OTHER_AUTHOR = "Участник";
 
 /** The user's name in the active server: the trimmed nickname, else the account name. */
 export function displayName(username: string, nickname: string | null | undefined): string {
   return nickname?.trim() || username;
-}
-
-/** The user's own display name for own messages, "Участник" for everyone else. */
-export function authorLabel(authorId: string, userId: string | null, ownName: string): string {
-  return authorId === userId ? ownName : OTHER_AUTHOR;
-}
-
-/** The avatar letter: the first character of the author's id (a whole code point). */
-export function avatarLetter(authorId: string): string {
-  return Array.from(authorId)[0] ?? "";
-}
-
-const TIME = new Intl.DateTimeFormat("ru-RU", {
-  hour: "2-digit",
-  minute: "2-digit",
-  second: "2-digit",
-  hour12: false,
-});
-
-/** Local time of day with seconds; an unreadable time reads as empty. */
-export function messageTime(iso: string, format: Intl.DateTimeFormat = TIME): string {
-  const at = Date.parse(iso);
-  return Number.isNaN(at) ? "" : format.format(at);
 }
 
 /** The reply line: the first 80 characters of the loaded target, else "сообщение". */
@@ -74,9 +51,10 @@ export function linkCard(text: string): LinkCard | null {
   return { href, host: url.hostname, detail: url.pathname === "/" ? href : url.pathname };
 }
 
-/** Sizes as "B", "KB" (KiB, one decimal) and "MB" (MiB, one decimal). */
+/** Sizes as "Б", "КБ" (KiB, one decimal) and "МБ" (MiB, one decimal), with a decimal comma. */
 export function formatSize(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 * 1024) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+  const one = (value: number) => value.toFixed(1).replace(".", ",");
+  if (bytes < 1024) return `${bytes} Б`;
+  if (bytes < 1024 * 1024) return `${one(bytes / 1024)} КБ`;
+  return `${one(bytes / (1024 * 1024))} МБ`;
 }

@@ -36,6 +36,8 @@ export interface ChatSlots {
   openSearch?: () => void;
   openBookmarks?: () => void;
   openShortcuts?: () => void;
+  /** A click on an author's name or avatar: the author's profile card at the pointer. */
+  openProfile?: (userId: string, x: number, y: number) => void;
 }
 
 const slots = createLocalStore<ChatSlots>({});

@@ -1,16 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Message } from "../../api/records";
 import { isSafeFileUrl, viewsFromRecord } from "./attachments";
-import {
-  authorLabel,
-  avatarLetter,
-  displayName,
-  formatSize,
-  linkCard,
-  messageTime,
-  replyLine,
-  silentSplit,
-} from "./rowText";
+import { displayName, formatSize, linkCard, replyLine, silentSplit } from "./rowText";
 import { typingNames, typingText } from "./typing";
 import { createJumper, createMessageViewStore, HIGHLIGHT_MS } from "./viewState";
 
@@ -38,13 +29,14 @@ describe("link card", () => {
 
 describe("sizes", () => {
   it.each([
-    [0, "0 B"],
-    [1023, "1023 B"],
-    [1024, "1.0 KB"],
-    [1536, "1.5 KB"],
-    [1048575, "1024.0 KB"],
-    [1048576, "1.0 MB"],
-    [5 * 1048576 + 104858, "5.1 MB"],
+    [0, "0 Б"],
+    [21, "21 Б"],
+    [1023, "1023 Б"],
+    [1024, "1,0 КБ"],
+    [1536, "1,5 КБ"],
+    [1048575, "1024,0 КБ"],
+    [1048576, "1,0 МБ"],
+    [5 * 1048576 + 104858, "5,1 МБ"],
   ])("%i bytes", (bytes, text) => {
     expect(formatSize(bytes)).toBe(text);
   });
@@ -67,25 +59,10 @@ describe("row texts", () => {
     expect(silentSplit(content)).toEqual({ silent, text });
   });
 
-  it("author label, display name and avatar letter", () => {
+  it("display name: the trimmed nickname, else the account name", () => {
     expect(displayName("anna", "  Аня ")).toBe("Аня");
     expect(displayName("anna", "   ")).toBe("anna");
     expect(displayName("anna", null)).toBe("anna");
-    expect(authorLabel("u1", "u1", "Аня")).toBe("Аня");
-    expect(authorLabel("u2", "u1", "Аня")).toBe("Участник");
-    expect(avatarLetter("7f3a")).toBe("7");
-  });
-
-  it("time of day with seconds, 24-hour", () => {
-    const format = new Intl.DateTimeFormat("ru-RU", {
-      hour: "2-digit",
-      minute: "2-digit",
-      second: "2-digit",
-      hour12: false,
-      timeZone: "UTC",
-    });
-    expect(messageTime("2026-12-16T21:05:09Z", format)).toBe("21:05:09");
-    expect(messageTime("not a time", format)).toBe("");
   });
 });
 

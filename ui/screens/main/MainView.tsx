@@ -4,6 +4,8 @@ import { MainWindow, type MainWindowRegions } from "./MainWindow";
 import { panelWidths } from "./panelWidths";
 import { ChannelPanel } from "./regions/ChannelPanel";
 import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
+import { NavigationLayer } from "../../messaging/navigation/NavigationLayer";
+import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
 import { HomeArea, UserProfileCard } from "./regions/HomeArea";
@@ -43,6 +45,10 @@ export function MainView() {
   const widths = useLocalStore(panelWidths.store, (s) => s);
   return (
     <>
+      <NavigationLayer
+        onServer={(id) => navigation.chooseServer(id, { showServerZone: false })}
+        onChannel={(id) => navigation.selectChannel({ id, channel_type: "text" })}
+      />
       <MainWindow
         zone={zone}
         regions={regions}

@@ -2,7 +2,13 @@
  * The realtime envelope `{"op","d"}` decoded into typed events. Anything that is not a
  * text, not JSON, or lacks the members its op needs decodes to `null` and is ignored.
  */
-import type { DmChannel, DmMessage, Message, PinnedMessage } from "../../api/records";
+import type {
+  DmChannel,
+  DmMessage,
+  Message,
+  PinnedMessage,
+  ReactionSummary,
+} from "../../api/records";
 
 export type RealtimeEvent =
   | { kind: "pin"; pin: PinnedMessage }
@@ -20,6 +26,8 @@ export type RealtimeEvent =
   | { kind: "dm-message"; dmId: string; message: DmMessage }
   /** A conversation someone else started with the user. */
   | { kind: "dm-create"; dm: DmChannel }
+  /** A message's reactions as its reader sees them (`reacted_by_me` is the reader's). */
+  | { kind: "reactions"; channelId: string; messageId: string; reactions: ReactionSummary[] }
   /** `message.create`, `message.update`, `message.delete` and any other op with a message. */
   | { op: string; kind: "message"; message: Message };
 
@@ -78,6 +86,18 @@ export function decodeEvent(data: unknown): RealtimeEvent | null {
       const dm = d.dm;
       if (!isObject(dm) || !isText(dm.id) || !isText(dm.kind)) return null;
       return { kind: "dm-create", dm: dm as unknown as DmChannel };
+    }
+    case "message.reactions": {
+      if (!isText(d.channel_id) || !isText(d.message_id) || !Array.isArray(d.reactions))
+        return null;
+      const reactions = d.reactions.filter(
+        (r): r is ReactionSummary =>
+          isObject(r) &&
+          isText(r.emoji_name) &&
+          typeof r.count === "number" &&
+          typeof r.reacted_by_me === "boolean",
+      );
+      return { kind: "reactions", channelId: d.channel_id, messageId: d.message_id, reactions };
     }
     default: {
       const message = d.message;

@@ -101,6 +101,10 @@ export function handleRealtimeText(
     case "dm-create":
       effects.receiveDmChannel?.(event.dm);
       return;
+    case "reactions":
+      if (event.channelId === activeChannelId)
+        effects.setReactions(event.messageId, event.reactions);
+      return;
     case "message":
       break;
   }
