@@ -287,6 +287,98 @@ describe("bodies, ids and roles", () => {
   });
 });
 
+describe("history and search", () => {
+  let owner: Account;
+  let stranger: Account;
+  let channelId: string;
+  let otherChannelId: string;
+  let messageId: string;
+  beforeAll(async () => {
+    owner = await newAccount(service.url, "lena");
+    stranger = await newAccount(service.url, "mark");
+    const channelOf = async (account: Account) => {
+      const server = await serviceCall<{ id: string }>(
+        service.url,
+        "POST",
+        "/servers",
+        account.accessToken,
+        { name: "Архив" },
+      );
+      const channels = await serviceCall<{ id: string }[]>(
+        service.url,
+        "GET",
+        `/servers/${server.id}/channels`,
+        account.accessToken,
+      );
+      return channels[0].id;
+    };
+    channelId = await channelOf(owner);
+    otherChannelId = await channelOf(stranger);
+    const send = (content: string) =>
+      serviceCall<{ id: string }>(
+        service.url,
+        "POST",
+        `/channels/${channelId}/messages`,
+        owner.accessToken,
+        { content, client_nonce: crypto.randomUUID(), reply_to_message_id: null, attachments: [] },
+      );
+    await send("первое сообщение");
+    messageId = (await send("второе сообщение")).id;
+  });
+
+  const search = (q: string, extra = "") =>
+    `/channels/${channelId}/messages/search?q=${encodeURIComponent(q)}${extra}`;
+  const asOwner = () => owner.accessToken;
+  const asStranger = () => stranger.accessToken;
+  // [why, path, caller, status, messages found when answered]
+  const cases: [string, () => string, () => string, number, number?][] = [
+    [
+      "query syntax in the search text",
+      () => search('"сообщ" OR "x" NEAR(a b) col:*'),
+      asOwner,
+      200,
+      0,
+    ],
+    ["a column filter in the search text", () => search("content:сообщ"), asOwner, 200, 0],
+    ["an unbalanced quote and brackets", () => search('сообщ" (( {'), asOwner, 200, 2],
+    ["a search text over 200 characters", () => search("я".repeat(201)), asOwner, 400],
+    ["a search text of many words", () => search("а ".repeat(50)), asOwner, 400],
+    ["a blank search text", () => search("   "), asOwner, 400],
+    ["a huge search page", () => search("сообщ", "&limit=1000000"), asOwner, 400],
+    [
+      "a negative history page",
+      () => `/channels/${channelId}/messages?before=${messageId}&limit=-5`,
+      asOwner,
+      400,
+    ],
+    [
+      "an exponent as a page size",
+      () => `/channels/${channelId}/messages?around=${messageId}&limit=1e9`,
+      asOwner,
+      400,
+    ],
+    [
+      "another channel's message as the anchor",
+      () => `/channels/${otherChannelId}/messages?around=${messageId}`,
+      asStranger,
+      404,
+    ],
+    ["a stranger's search in a channel", () => search("сообщ"), asStranger, 404],
+    ["a search in a server not joined", () => "/servers/1/messages/search?q=x", asStranger, 404],
+  ];
+  it.each(cases)("%s is answered without harm", async (_why, path, token, status, found) => {
+    const answer = await call(service.url, "GET", path(), undefined, token());
+    expect(answer.status).toBe(status);
+    if (found === undefined) expect(typeof answer.body.error?.message).toBe("string");
+    else expect(answer.body.messages).toHaveLength(found);
+  });
+
+  it("the search text is matched as words, whatever it holds", async () => {
+    const found = await call(service.url, "GET", search('сообщ"'), undefined, owner.accessToken);
+    expect((found.body.messages as { id: string }[]).map((m) => m.id)[0]).toBe(messageId);
+  });
+});
+
 describe("requests that cannot be read", () => {
   const login = "POST /api/v1/auth/login HTTP/1.1\r\nHost: x\r\n";
   const cases: [string, string, number][] = [

@@ -147,6 +147,21 @@ void route(http::Router& router, Context& ctx, const std::string& method, const 
         });
 }
 
+std::int64_t query_integer(const Call& c, const char* key, std::int64_t min, std::int64_t max,
+                           std::int64_t fallback) {
+    auto it = c.request.query.find(key);
+    if (it == c.request.query.end()) return fallback;
+    const auto& v = it->second;
+    std::int64_t n = 0;
+    bool digits = !v.empty() && v.size() <= 18 &&
+                  std::all_of(v.begin(), v.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (digits) n = std::stoll(v);
+    if (!digits || n < min || n > max)
+        fail(400, std::string("Параметр ") + key + " должен быть целым числом от " + std::to_string(min) +
+                      " до " + std::to_string(max));
+    return n;
+}
+
 std::size_t char_count(const std::string& utf8) {
     std::size_t n = 0;
     for (unsigned char c : utf8)

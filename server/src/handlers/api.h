@@ -159,6 +159,10 @@ std::optional<std::string> nullable_text(const json& body, const char* key, std:
                                          std::optional<std::string> fallback = std::nullopt);
 bool boolean(const json& body, const char* key);
 std::int64_t integer(const json& body, const char* key, std::int64_t min, std::int64_t max);
+/// The query member `key` as a whole number from `min` to `max`; `fallback` when it is
+/// absent; 400 naming the range otherwise.
+std::int64_t query_integer(const Call& c, const char* key, std::int64_t min, std::int64_t max,
+                           std::int64_t fallback);
 /// Length in code points of UTF-8 text.
 std::size_t char_count(const std::string& utf8);
 /// Trims ASCII white space at both ends.

@@ -1,4 +1,5 @@
-// Direct and group conversations and their messages.
+// Direct and group conversations and their messages. New conversations and messages are
+// pushed to the conversation's members, and to nobody else.
 #include "handlers/routes.h"
 
 namespace zelvo::handlers {
@@ -8,6 +9,14 @@ Id conversation(Context& ctx, const Call& c) {
     Id dm = c.id("dm_id", "Беседа не найдена");
     if (!ctx.store.in_dm(dm, c.user)) fail(404, "Беседа не найдена");
     return dm;
+}
+
+/// Tells the members of a new conversation other than its creator about it, each with the
+/// record their own list shows.
+void publish_new_conversation(Context& ctx, Id dm, Id creator) {
+    for (Id member : ctx.store.dm_member_ids(dm))
+        if (member != creator)
+            if (auto record = ctx.store.dm(dm, member)) ctx.publish({member}, "dm.create", {{"dm", *record}});
 }
 }  // namespace
 
@@ -19,8 +28,10 @@ void add_dm_routes(http::Router& router, Context& ctx) {
         auto friend_id = store::parse_id(text(c.body, "friend_id", 32));
         if (!friend_id || !ctx.store.are_friends(c.user, *friend_id))
             fail(403, "Личные сообщения доступны только между друзьями");
-        auto dm = ctx.store.direct_dm(c.user, *friend_id);
-        Id id = dm ? *dm : ctx.store.create_direct_dm(c.user, *friend_id, ctx.now_ms());
+        if (auto existing = ctx.store.direct_dm(c.user, *friend_id))
+            return ok(*ctx.store.dm(*existing, c.user));
+        Id id = ctx.store.create_direct_dm(c.user, *friend_id, ctx.now_ms());
+        publish_new_conversation(ctx, id, c.user);
         return ok(*ctx.store.dm(id, c.user));
     });
 
@@ -42,6 +53,7 @@ void add_dm_routes(http::Router& router, Context& ctx) {
             members.push_back(*id);
         }
         Id id = ctx.store.create_group_dm(c.user, name, members, ctx.now_ms());
+        publish_new_conversation(ctx, id, c.user);
         return ok(*ctx.store.dm(id, c.user));
     });
 
@@ -58,7 +70,10 @@ void add_dm_routes(http::Router& router, Context& ctx) {
             if (ctx.store.blocked_either_way(c.user, other))
                 fail(403, "Нельзя отправить сообщение этому пользователю");
         }
-        return ok(ctx.store.add_dm_message(dm, c.user, content, ctx.now_ms()));
+        json message = ctx.store.add_dm_message(dm, c.user, content, ctx.now_ms());
+        // The sender too: their other devices show the conversation as well.
+        ctx.publish(ctx.store.dm_member_ids(dm), "dm.message.create", {{"message", message}});
+        return ok(message);
     });
 }
 

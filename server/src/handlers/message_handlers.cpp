@@ -7,7 +7,9 @@
 namespace zelvo::handlers {
 
 namespace {
-constexpr int kPageSize = 100;
+constexpr int kPageSize = 100;    ///< the plain list: the latest messages
+constexpr int kHistoryPage = 50;  ///< pages before or around a message, by default
+constexpr int kHistoryPageMax = 100;
 constexpr std::size_t kMaxContent = 4000;
 constexpr std::size_t kMaxAttachments = 10;
 
@@ -46,10 +48,41 @@ std::string content_of(const json& body) {
     return content;
 }
 
-Id message_in_channel(Context& ctx, const Call& c) {
+/// The path's message and channel, when the message is in that channel and the caller may see it.
+std::pair<Id, store::ChannelInfo> message_and_channel(Context& ctx, const Call& c) {
     auto [message, channel] = visible_message(ctx, c.id("message_id", "Сообщение не найдено"), c.user);
     if (store::id_text(channel.id) != c.param("channel_id")) fail(404, "Сообщение не найдено");
-    return message.id;
+    return {message.id, channel};
+}
+
+Id message_in_channel(Context& ctx, const Call& c) { return message_and_channel(ctx, c).first; }
+
+/// The id of a message of `channel` named by a query member; 404 when it is not one.
+Id anchor_message(Context& ctx, const store::ChannelInfo& channel, const std::string& value) {
+    auto id = store::parse_id(value);
+    auto info = id ? ctx.store.message_info(*id) : std::nullopt;
+    if (!info || info->channel_id != channel.id) fail(404, "Сообщение не найдено");
+    return info->id;
+}
+
+/// Tells everyone who may see the channel how the message's reactions stand now. Each
+/// reader's `reacted_by_me` is their own: readers who reacted get a list of their own, the
+/// rest share one.
+void publish_reactions(Context& ctx, const store::ChannelInfo& channel, Id message) {
+    auto views = ctx.store.reaction_views(message);
+    json d = {{"channel_id", store::id_text(channel.id)}, {"message_id", store::id_text(message)}};
+    std::vector<Id> others;
+    for (Id user : ctx.store.channel_audience(channel)) {
+        auto own = views.reactors.find(user);
+        if (own == views.reactors.end()) {
+            others.push_back(user);
+            continue;
+        }
+        d["reactions"] = std::move(own->second);
+        ctx.publish({user}, "message.reactions", d);
+    }
+    d["reactions"] = std::move(views.others);
+    ctx.publish(others, "message.reactions", d);
 }
 
 /// The path's emoji, or nullopt for `_` (all emoji).
@@ -65,8 +98,19 @@ void add_message_routes(http::Router& router, Context& ctx) {
     route(router, ctx, "GET", "/channels/{channel_id}/messages", Auth::bearer, [&ctx](Call& c) {
         auto ch = visible_channel(ctx, c.id("channel_id", "Канал не найден"), c.user);
         if (ch.channel_type == "category") fail(400, "В категории нет сообщений");
-        ctx.store.mark_read(c.user, ch.id);
-        return ok(ctx.store.latest_messages(ch.id, kPageSize));
+        const auto& query = c.request.query;
+        bool before = query.contains("before"), around = query.contains("around");
+        if (before && around) fail(400, "Укажите только один из параметров before и around");
+        if (!before && !around) {
+            // The newest page: what the reader opens the channel with, so it is read now.
+            int limit = static_cast<int>(query_integer(c, "limit", 1, kHistoryPageMax, kPageSize));
+            ctx.store.mark_read(c.user, ch.id);
+            return ok(ctx.store.latest_messages(ch.id, limit));
+        }
+        int limit = static_cast<int>(query_integer(c, "limit", 1, kHistoryPageMax, kHistoryPage));
+        Id anchor = anchor_message(ctx, ch, query.at(before ? "before" : "around"));
+        return ok(before ? ctx.store.messages_before(ch.id, anchor, limit)
+                         : ctx.store.messages_around(ch.id, anchor, limit));
     });
 
     route(router, ctx, "POST", "/channels/{channel_id}/messages", Auth::bearer, [&ctx](Call& c) {
@@ -126,18 +170,16 @@ void add_message_routes(http::Router& router, Context& ctx) {
 
     route(router, ctx, "PUT", "/channels/{channel_id}/messages/{message_id}/pin", Auth::bearer,
           [&ctx](Call& c) {
-              Id message = message_in_channel(ctx, c);
+              auto [message, ch] = message_and_channel(ctx, c);
               json pinned = ctx.store.pin(message);
-              auto ch = *ctx.store.channel(*store::parse_id(c.param("channel_id")));
               ctx.publish(ctx.store.channel_audience(ch), "message.pin", {{"pinned_message", pinned}});
               return ok(pinned);
           });
 
     route(router, ctx, "DELETE", "/channels/{channel_id}/messages/{message_id}/pin", Auth::bearer,
           [&ctx](Call& c) {
-              Id message = message_in_channel(ctx, c);
+              auto [message, ch] = message_and_channel(ctx, c);
               if (ctx.store.unpin(message)) {
-                  auto ch = *ctx.store.channel(*store::parse_id(c.param("channel_id")));
                   ctx.publish(
                       ctx.store.channel_audience(ch), "message.unpin",
                       {{"channel_id", store::id_text(ch.id)}, {"message_id", store::id_text(message)}});
@@ -165,19 +207,22 @@ void add_message_routes(http::Router& router, Context& ctx) {
 
     route(router, ctx, "PUT", "/channels/{channel_id}/messages/{message_id}/reactions/{emoji}", Auth::bearer,
           [&ctx](Call& c) {
-              Id message = message_in_channel(ctx, c);
+              auto [message, channel] = message_and_channel(ctx, c);
               auto emoji = emoji_param(c);
               if (!emoji || trim(*emoji).empty()) fail(400, "Укажите эмодзи реакции");
-              ctx.store.add_reaction(message, c.user, *emoji);
+              if (ctx.store.add_reaction(message, c.user, *emoji)) publish_reactions(ctx, channel, message);
               return ok(ctx.store.reactions(message, c.user));
           });
 
     route(router, ctx, "DELETE", "/channels/{channel_id}/messages/{message_id}/reactions/{emoji}",
           Auth::bearer, [&ctx](Call& c) {
-              Id message = message_in_channel(ctx, c);
-              ctx.store.remove_reaction(message, c.user, emoji_param(c));
+              auto [message, channel] = message_and_channel(ctx, c);
+              if (ctx.store.remove_reaction(message, c.user, emoji_param(c)))
+                  publish_reactions(ctx, channel, message);
               return ok(ctx.store.reactions(message, c.user));
           });
+
+    add_search_routes(router, ctx);
 }
 
 }  // namespace zelvo::handlers

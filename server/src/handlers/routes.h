@@ -13,6 +13,8 @@ void add_dm_routes(http::Router& router, Context& ctx);
 void add_server_routes(http::Router& router, Context& ctx);
 void add_channel_routes(http::Router& router, Context& ctx);
 void add_message_routes(http::Router& router, Context& ctx);
+/// Message search; registered by add_message_routes.
+void add_search_routes(http::Router& router, Context& ctx);
 void add_client_routes(http::Router& router, Context& ctx);
 void add_upload_routes(http::Router& router, Context& ctx);
 

@@ -2,6 +2,8 @@
 #include "store/clock.h"
 #include "store/store.h"
 
+#include <algorithm>
+
 namespace zelvo::store {
 
 namespace {
@@ -36,23 +38,64 @@ json Store::attachments_of(Id message) {
     return out;
 }
 
-json Store::latest_messages(Id channel, int limit) {
+json Store::page(Stmt& rows, Id channel) {
     json out = json::array();
-    {
-        auto s = db_.prepare(std::string(kMessageSelect) + "WHERE channel_id = ? ORDER BY id DESC LIMIT ?");
-        s.bind(channel, limit);
-        while (s.step()) out.push_back(message_row(s));
+    Id lowest = 0, highest = 0;
+    while (rows.step()) {
+        Id id = rows.integer(0);
+        lowest = out.empty() ? id : std::min(lowest, id);
+        highest = std::max(highest, id);
+        out.push_back(message_row(rows));
     }
+    if (out.empty()) return out;
     // Attachments are rare: one query for the page tells which messages have any.
     auto a = db_.prepare(
         "SELECT DISTINCT a.message_id FROM attachments a JOIN messages m ON m.id = a.message_id "
-        "WHERE m.channel_id = ? AND m.id >= ?");
-    a.bind(channel, out.empty() ? Id{0} : *parse_id(out.back()["id"].get<std::string>()));
+        "WHERE m.channel_id = ? AND m.id BETWEEN ? AND ?");
+    a.bind(channel, lowest, highest);
     std::vector<Id> with;
     while (a.step()) with.push_back(a.integer(0));
     for (Id id : with)
         for (auto& m : out)
             if (m["id"] == id_text(id)) m["attachments"] = attachments_of(id);
+    return out;
+}
+
+json Store::latest_messages(Id channel, int limit) {
+    auto s = db_.prepare(std::string(kMessageSelect) + "WHERE channel_id = ? ORDER BY id DESC LIMIT ?");
+    s.bind(channel, limit);
+    return page(s, channel);
+}
+
+json Store::messages_before(Id channel, Id before, int limit) {
+    auto s =
+        db_.prepare(std::string(kMessageSelect) + "WHERE channel_id = ? AND id < ? ORDER BY id DESC LIMIT ?");
+    s.bind(channel, before, limit);
+    return page(s, channel);
+}
+
+json Store::messages_around(Id channel, Id around, int limit) {
+    // Both sides as far as the whole page could reach, then the split.
+    json older, newer;
+    {
+        auto s = db_.prepare(std::string(kMessageSelect) +
+                             "WHERE channel_id = ? AND id <= ? ORDER BY id DESC LIMIT ?");
+        s.bind(channel, around, limit);
+        older = page(s, channel);
+    }
+    {
+        auto s = db_.prepare(std::string(kMessageSelect) +
+                             "WHERE channel_id = ? AND id > ? ORDER BY id ASC LIMIT ?");
+        s.bind(channel, around, limit - 1);
+        newer = page(s, channel);
+    }
+    auto want = static_cast<std::size_t>(limit);
+    // The newer side gets half the room, or all the room the older side leaves.
+    auto take_newer = std::min(newer.size(), std::max((want - 1) / 2, want - older.size()));
+    auto take_older = std::min(older.size(), want - take_newer);
+    json out = json::array();
+    for (auto i = take_newer; i > 0; --i) out.push_back(std::move(newer[i - 1]));
+    for (std::size_t i = 0; i < take_older; ++i) out.push_back(std::move(older[i]));
     return out;
 }
 
@@ -160,21 +203,23 @@ bool Store::unpin(Id message) {
     return db_.changes() > 0;
 }
 
-void Store::add_reaction(Id message, Id user, const std::string& emoji) {
+bool Store::add_reaction(Id message, Id user, const std::string& emoji) {
     db_.prepare(
            "INSERT OR IGNORE INTO reactions (message_id, user_id, emoji, seq) "
            "VALUES (?1, ?2, ?3, (SELECT COALESCE(MAX(seq), 0) + 1 FROM reactions))")
         .bind(message, user, emoji)
         .run();
+    return db_.changes() > 0;
 }
 
-void Store::remove_reaction(Id message, Id user, const std::optional<std::string>& emoji) {
+bool Store::remove_reaction(Id message, Id user, const std::optional<std::string>& emoji) {
     if (emoji)
         db_.prepare("DELETE FROM reactions WHERE message_id = ? AND user_id = ? AND emoji = ?")
             .bind(message, user, *emoji)
             .run();
     else
         db_.prepare("DELETE FROM reactions WHERE message_id = ? AND user_id = ?").bind(message, user).run();
+    return db_.changes() > 0;
 }
 
 json Store::reactions(Id message, Id viewer) {
@@ -187,6 +232,35 @@ json Store::reactions(Id message, Id viewer) {
         out.push_back(
             {{"emoji_name", s.text(0)}, {"count", s.integer(1)}, {"reacted_by_me", s.integer(2) != 0}});
     return out;
+}
+
+ReactionViews Store::reaction_views(Id message) {
+    // One read of the rows; each reactor's list is the shared one with their own marks.
+    std::vector<std::string> order;                        // emoji by first reaction
+    std::unordered_map<std::string, std::int64_t> counts;  // per emoji
+    std::unordered_map<Id, std::vector<std::string>> mine;
+    {
+        auto s = db_.prepare("SELECT emoji, user_id FROM reactions WHERE message_id = ? ORDER BY seq");
+        s.bind(message);
+        while (s.step()) {
+            auto emoji = s.text(0);
+            if (counts[emoji]++ == 0) order.push_back(emoji);
+            mine[s.integer(1)].push_back(std::move(emoji));
+        }
+    }
+    ReactionViews views;
+    views.others = json::array();
+    std::unordered_map<std::string, std::size_t> slot;  // emoji → place in the list
+    for (const auto& emoji : order) {
+        slot[emoji] = views.others.size();
+        views.others.push_back({{"emoji_name", emoji}, {"count", counts[emoji]}, {"reacted_by_me", false}});
+    }
+    for (const auto& [user, emojis] : mine) {
+        json list = views.others;
+        for (const auto& emoji : emojis) list[slot[emoji]]["reacted_by_me"] = true;
+        views.reactors.emplace(user, std::move(list));
+    }
+    return views;
 }
 
 json Store::reaction_users(Id message, const std::optional<std::string>& emoji) {

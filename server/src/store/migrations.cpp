@@ -9,9 +9,8 @@ namespace zelvo::store {
 
 namespace {
 
-// Each entry moves the schema one version up. Append only: a released step never changes.
-constexpr std::array kSteps = {
-    R"sql(
+// The first schema: accounts, servers, channels, messages, friends, conversations, support.
+constexpr const char* kFirstSchema = R"sql(
 CREATE TABLE users (
   id INTEGER PRIMARY KEY,
   username TEXT NOT NULL,
@@ -198,9 +197,10 @@ CREATE TABLE support_messages (
   created_at TEXT NOT NULL
 );
 CREATE TABLE flags (name TEXT PRIMARY KEY, value TEXT NOT NULL);
-)sql",
-    // 2: uploaded files; the bytes live in the data folder under `name`.
-    R"sql(
+)sql";
+
+// Uploaded files; the bytes live in the data folder under `name`.
+constexpr const char* kUploads = R"sql(
 CREATE TABLE uploads (
   name TEXT PRIMARY KEY,
   owner_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
@@ -209,8 +209,29 @@ CREATE TABLE uploads (
   size_bytes INTEGER NOT NULL,
   created_at TEXT NOT NULL
 );
-)sql",
-};
+)sql";
+
+// Full-text search over message content. The index keeps no copy of the text (the
+// messages table has it); the triggers give it the old values it needs to forget a row.
+// Each row also carries its channel as a token ("c" and the id), so that a search limited
+// to some channels is one index lookup rather than a filter over every match. The
+// prefix indexes keep short prefixes from merging thousands of words at query time.
+constexpr const char* kMessageSearch = R"sql(
+CREATE VIRTUAL TABLE message_search USING fts5(content, channel, content='', prefix='1 2 3');
+INSERT INTO message_search (rowid, content, channel) SELECT id, content, 'c' || channel_id FROM messages;
+CREATE TRIGGER message_search_insert AFTER INSERT ON messages BEGIN
+  INSERT INTO message_search (rowid, content, channel) VALUES (new.id, new.content, 'c' || new.channel_id);
+END;
+CREATE TRIGGER message_search_delete AFTER DELETE ON messages BEGIN
+  INSERT INTO message_search (message_search, rowid, content, channel)
+    VALUES ('delete', old.id, old.content, 'c' || old.channel_id);
+END;
+CREATE TRIGGER message_search_update AFTER UPDATE OF content, channel_id ON messages BEGIN
+  INSERT INTO message_search (message_search, rowid, content, channel)
+    VALUES ('delete', old.id, old.content, 'c' || old.channel_id);
+  INSERT INTO message_search (rowid, content, channel) VALUES (new.id, new.content, 'c' || new.channel_id);
+END;
+)sql";
 
 // Tables whose ids reach clients. SQLite gives a plain INTEGER PRIMARY KEY the highest id
 // plus one, so deleting the newest row handed its id to the next one: with AUTOINCREMENT
@@ -225,7 +246,7 @@ std::string single_text(Db& db, const std::string& sql, const std::string& value
     return s.step() ? s.text(0) : std::string();
 }
 
-/// 3: every table of kIdTables rebuilt with AUTOINCREMENT, rows, ids and indexes kept.
+/// Every table of kIdTables rebuilt with AUTOINCREMENT, rows, ids and indexes kept.
 void never_reuse_ids(Db& db) {
     for (const char* table : kIdTables) {
         std::string name = table;
@@ -251,9 +272,20 @@ void never_reuse_ids(Db& db) {
     }
 }
 
+/// One step of the schema: plain SQL, or a rebuild of tables that must run with foreign
+/// keys off (dropping a table would otherwise cascade into the tables that refer to it).
+struct Step {
+    const char* sql = nullptr;
+    void (*rebuild)(Db&) = nullptr;
+};
+
+// Step i moves the schema to version i + 1. Append only: a released step never changes.
+constexpr std::array kSteps = {Step{kFirstSchema}, Step{kUploads}, Step{nullptr, never_reuse_ids},
+                               Step{kMessageSearch}};
+
 }  // namespace
 
-int schema_version() { return static_cast<int>(kSteps.size()) + 1; }
+int schema_version() { return static_cast<int>(kSteps.size()); }
 
 void migrate(Db& db, int up_to) {
     int current = 0;
@@ -265,16 +297,17 @@ void migrate(Db& db, int up_to) {
         throw DbError("the data folder was written by a newer zelvo-server (schema " +
                       std::to_string(current) + ")");
     for (int v = current; v < std::min(up_to, schema_version()); ++v) {
-        bool rebuild = v >= static_cast<int>(kSteps.size());
+        const Step& step = kSteps[static_cast<std::size_t>(v)];
+        bool rebuild = step.rebuild != nullptr;
         // Rebuilding a table must not cascade its drop into the tables that refer to it;
         // the switch only takes effect outside a transaction.
         if (rebuild) db.exec("PRAGMA foreign_keys = OFF");
         try {
             Transaction tx(db);
             if (rebuild)
-                never_reuse_ids(db);
+                step.rebuild(db);
             else
-                db.exec(kSteps[static_cast<std::size_t>(v)]);
+                db.exec(step.sql);
             if (rebuild && db.prepare("PRAGMA foreign_key_check").step())
                 throw DbError("foreign keys broken by the id migration");
             db.exec("PRAGMA user_version = " + std::to_string(v + 1));

@@ -204,6 +204,14 @@ bool Store::in_dm(Id dm, Id user) {
     return s.step();
 }
 
+std::vector<Id> Store::dm_member_ids(Id dm) {
+    auto s = db_.prepare("SELECT user_id FROM dm_members WHERE dm_id = ? ORDER BY user_id");
+    s.bind(dm);
+    std::vector<Id> out;
+    while (s.step()) out.push_back(s.integer(0));
+    return out;
+}
+
 json Store::dm_messages(Id dm) {
     auto s = db_.prepare(
         "SELECT id, author_id, content, created_at FROM dm_messages WHERE dm_id = ? ORDER BY id DESC LIMIT "

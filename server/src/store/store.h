@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -82,6 +83,16 @@ struct Presence {
     bool streaming = false;
 };
 
+/// A message's reactions seen by each reader: `reacted_by_me` differs between them.
+struct ReactionViews {
+    json others;                            ///< for readers who have not reacted
+    std::unordered_map<Id, json> reactors;  ///< for each user who has
+};
+
+/// The words of a search text: split at white space, without the words that hold no
+/// letter or digit (the index has nothing to match them against).
+std::vector<std::string> search_words(const std::string& text);
+
 class Store {
 public:
     /// Opens the database (":memory:" for tests) and migrates it.
@@ -153,6 +164,7 @@ public:
     Id create_group_dm(Id owner, const std::optional<std::string>& name, const std::vector<Id>& members,
                        std::int64_t now);
     bool in_dm(Id dm, Id user);
+    std::vector<Id> dm_member_ids(Id dm);
     json dm_messages(Id dm);
     json add_dm_message(Id dm, Id author, const std::string& content, std::int64_t now);
 
@@ -204,8 +216,13 @@ public:
     /// Members of the channel's server who may see it.
     std::vector<Id> channel_audience(const ChannelInfo& channel);
 
-    // --- messages, pins, reactions (messages_store.cpp)
+    // --- messages, pins, reactions (messages_store.cpp); pages are newest first
     json latest_messages(Id channel, int limit);
+    /// Up to `limit` messages of `channel` older than message `before`.
+    json messages_before(Id channel, Id before, int limit);
+    /// Up to `limit` messages of `channel` around message `around`, which is among them: as
+    /// many newer as older where there are, the rest from the side that has more.
+    json messages_around(Id channel, Id around, int limit);
     std::optional<MessageInfo> message_info(Id id);
     json message(Id id);
     Id create_message(Id channel, Id author, const std::string& content, const std::optional<Id>& reply_to,
@@ -219,11 +236,22 @@ public:
     json pin(Id message);
     bool unpin(Id message);
     static json pinned_from_message(const json& message);
-    void add_reaction(Id message, Id user, const std::string& emoji);
-    /// `emoji` nullopt removes all of the user's reactions on the message.
-    void remove_reaction(Id message, Id user, const std::optional<std::string>& emoji);
+    /// False when the user had already reacted with `emoji`.
+    bool add_reaction(Id message, Id user, const std::string& emoji);
+    /// `emoji` nullopt removes all of the user's reactions on the message; false when
+    /// there was nothing to remove.
+    bool remove_reaction(Id message, Id user, const std::optional<std::string>& emoji);
     json reactions(Id message, Id viewer);
+    /// The message's reactions as `reactions` gives them to each reader.
+    ReactionViews reaction_views(Id message);
     json reaction_users(Id message, const std::optional<std::string>& emoji);
+
+    // --- full-text search over messages (search_store.cpp)
+    /// Messages of `channels` whose content holds, for each of `words`, a word beginning
+    /// with it; only ids below `before` when given; newest first, at most `limit`.
+    /// Answers {"messages": [...], "has_more": bool}.
+    json search_messages(const std::vector<Id>& channels, const std::vector<std::string>& words,
+                         std::optional<Id> before, int limit);
 
     // --- uploaded files (uploads_store.cpp); the bytes are the FileStore's
     void add_upload(const Upload& upload, Id owner, std::int64_t now);
@@ -239,6 +267,8 @@ public:
 
 private:
     json attachments_of(Id message);
+    /// The page's rows, each with its attachments.
+    json page(Stmt& rows, Id channel);
     Db db_;
 };
 
