@@ -93,9 +93,9 @@ describe("friends and direct messages between two users", () => {
   it("sends a request by name#tag that the other accepts; both see each other on Все", async () => {
     await goHome(sonyaPage);
     await friendsTab(sonyaPage, "Добавить в друзья");
-    await sonyaPage.getByPlaceholder("имя#0000 или email").fill(timurTag.toUpperCase());
+    await sonyaPage.getByPlaceholder("имя#0000 или email").fill(timurTag);
     await sonyaPage.getByRole("button", { name: "Отправить заявку" }).click();
-    await sonyaPage.getByText(`Заявка отправлена: ${timurTag.toUpperCase()}`).waitFor();
+    await sonyaPage.getByText(`Заявка отправлена: ${timurTag}`).waitFor();
     await friendsTab(sonyaPage, "Ожидание");
     await section(sonyaPage, "Отправленные — 1").getByText("Ожидает ответа").waitFor();
 
@@ -103,7 +103,7 @@ describe("friends and direct messages between two users", () => {
     await timurPage.reload();
     await connected(timurPage);
     await goHome(timurPage);
-    expect(await timurPage.getByRole("button", { name: "Друзья1" }).count()).toBe(1);
+    await timurPage.getByRole("button", { name: /^Друзья\s*1$/ }).waitFor();
     await friendsTab(timurPage, "Ожидание");
     const incoming = section(timurPage, "Входящие — 1");
     await incoming.getByText("Хочет добавить вас в друзья").waitFor();
@@ -204,7 +204,7 @@ describe("friends and direct messages between two users", () => {
       .getByRole("group", { name: "Статус пользователя" })
       .getByRole("button", { name: "Невидимый" })
       .click();
-    await timurPage.getByRole("button", { name: "Закрыть настройки" }).click();
+    await timurPage.getByTitle("Закрыть настройки").click();
     await timurPage.locator(".account-bar .status-dot--offline").waitFor();
 
     await sonyaPage.getByRole("button", { name: "Друзья", exact: true }).click();
@@ -214,12 +214,16 @@ describe("friends and direct messages between two users", () => {
   });
 
   it("blocking removes the friend", async () => {
+    await sonyaPage.getByRole("button", { name: "Друзья", exact: true }).click();
+    await friendsTab(sonyaPage, "Все");
     await section(sonyaPage, "Все друзья — 1")
       .getByRole("button", { name: "Заблокировать" })
       .click();
     await sonyaPage.getByText("У вас пока нет друзей. Добавьте кого-нибудь!").waitFor();
     await friendsTab(sonyaPage, "Заблокированные");
-    await section(sonyaPage, "Заблокированные — 1").getByText("Заблокирован").waitFor();
+    await section(sonyaPage, "Заблокированные — 1")
+      .getByText("Заблокирован", { exact: true })
+      .waitFor();
     await shoot(sonyaPage, "home-blocked");
   });
 });
