@@ -55,10 +55,13 @@ function ServerButton({
 export function ServerRail({
   actions = serverActions,
   serverMark,
+  homeMark,
 }: {
   actions?: ServerActions;
   /** The corner mark of a server's button (mentions badge or unread dot). */
   serverMark?: (serverId: string) => ReactNode;
+  /** The home button's mark: direct messages that arrived unseen. */
+  homeMark?: ReactNode;
 }) {
   const servers = useClientStore((s) => s.servers);
   const activeServerId = useClientStore((s) => s.activeServerId);
@@ -84,6 +87,7 @@ export function ServerRail({
         onClick={() => navigation.goHome()}
       >
         <BrandMark size="rail" badgeOnly />
+        {homeMark}
       </button>
       <div className="rail__separator" aria-hidden="true" />
       <div className="rail__servers">

@@ -8,10 +8,11 @@ import { NavigationLayer } from "../../messaging/navigation/NavigationLayer";
 import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
-import { HomeArea } from "./regions/HomeArea";
+import { HomeArea, UserProfileCard } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";
 import { SettingsOverlay } from "./regions/SettingsOverlay";
+import { ProfilePresenceControls } from "../../presence/ProfilePresenceControls";
 import "./regions/regions.css";
 
 /** The server feature's channel dialogs, opened from the chat panel. */
@@ -36,7 +37,7 @@ const regions: MainWindowRegions = {
     />
   ),
   rightPanel: <RightPanel />,
-  settings: <SettingsOverlay />,
+  settings: <SettingsOverlay presence={<ProfilePresenceControls />} />,
 };
 
 /** The signed-in main window in the current zone. */
@@ -57,6 +58,7 @@ export function MainView() {
         onChannelWidth={panelWidths.setChannel}
         onRightWidth={panelWidths.setRight}
       />
+      <UserProfileCard />
     </>
   );
 }

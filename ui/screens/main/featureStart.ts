@@ -14,6 +14,9 @@ import { startMessageActions } from "../../messaging/actions/start";
 import { startNavigation } from "../../messaging/navigation/start";
 import { followWindowTheme } from "../../host/bridge";
 import { clientStore } from "../../state/store";
+import { startHome } from "../../home/start";
+import { startPresence } from "../../presence/start";
+import { homeActions } from "./regions/HomeArea";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
@@ -29,4 +32,10 @@ export const featureStartTasks: StartTask[] = [
   { name: "session list follows sign-out", start: () => sessionList.follow() },
   { name: "message actions", start: startMessageActions },
   { name: "navigation keys", start: () => startNavigation() },
+  { name: "presence", start: startPresence },
+  { name: "live direct messages", start: () => startHome() },
+  {
+    name: "profile card from message authors",
+    start: () => plugChatSlot("openProfile", (userId) => void homeActions.openProfile(userId)),
+  },
 ];

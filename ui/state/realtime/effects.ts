@@ -1,10 +1,11 @@
 /**
  * Effects of realtime events whose owners plug in from their own modules: reactions
  * (message actions), the activity map (presence), the typing entries (message view),
- * desktop notifications, and the unread list with the mention counts (unread tracking).
+ * desktop notifications, the unread list with the mention counts (unread tracking), and
+ * live direct messages (the home zone).
  * Until an owner has plugged in, its effect is skipped.
  */
-import type { Message, ReactionSummary } from "../../api/records";
+import type { DmChannel, DmMessage, Message, ReactionSummary } from "../../api/records";
 import type { ActivityMap, TypingEntries } from "./liveChanges";
 
 type Change<T> = (current: T) => T;
@@ -18,6 +19,8 @@ export interface PluggedEffects {
   markUnread(channelId: string): void;
   /** Fetches the mention counts again; failures are ignored by the owner. */
   refreshMentionCounts(): void;
+  receiveDmMessage(dmId: string, message: DmMessage): void;
+  receiveDmChannel(dm: DmChannel): void;
 }
 
 const plugs: Partial<PluggedEffects> = {};
@@ -41,4 +44,6 @@ export const pluggedEffects: PluggedEffects = {
   notifyNewMessage: (message) => plugs.notifyNewMessage?.(message),
   markUnread: (channelId) => plugs.markUnread?.(channelId),
   refreshMentionCounts: () => plugs.refreshMentionCounts?.(),
+  receiveDmMessage: (dmId, message) => plugs.receiveDmMessage?.(dmId, message),
+  receiveDmChannel: (dm) => plugs.receiveDmChannel?.(dm),
 };

@@ -2,7 +2,13 @@
  * The realtime envelope `{"op","d"}` decoded into typed events. Anything that is not a
  * text, not JSON, or lacks the members its op needs decodes to `null` and is ignored.
  */
-import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
+import type {
+  DmChannel,
+  DmMessage,
+  Message,
+  PinnedMessage,
+  ReactionSummary,
+} from "../../api/records";
 
 export type RealtimeEvent =
   | { kind: "pin"; pin: PinnedMessage }
@@ -16,6 +22,10 @@ export type RealtimeEvent =
     }
   | { kind: "online"; userId: string; online: boolean }
   | { kind: "typing"; channelId: string; userId: string; username: string }
+  /** A message of a direct conversation the user belongs to. */
+  | { kind: "dm-message"; dmId: string; message: DmMessage }
+  /** A conversation someone else started with the user. */
+  | { kind: "dm-create"; dm: DmChannel }
   /** A message's reactions as its reader sees them (`reacted_by_me` is the reader's). */
   | { kind: "reactions"; channelId: string; messageId: string; reactions: ReactionSummary[] }
   /** `message.create`, `message.update`, `message.delete` and any other op with a message. */
@@ -66,6 +76,17 @@ export function decodeEvent(data: unknown): RealtimeEvent | null {
     case "typing.start":
       if (!isText(d.channel_id) || !isText(d.user_id) || !isText(d.username)) return null;
       return { kind: "typing", channelId: d.channel_id, userId: d.user_id, username: d.username };
+    case "dm.message.create": {
+      const message = d.message;
+      if (!isObject(message) || !isText(message.id) || !isText(message.dm_id)) return null;
+      if (!isText(message.author_id) || !isText(message.content)) return null;
+      return { kind: "dm-message", dmId: message.dm_id, message: message as unknown as DmMessage };
+    }
+    case "dm.create": {
+      const dm = d.dm;
+      if (!isObject(dm) || !isText(dm.id) || !isText(dm.kind)) return null;
+      return { kind: "dm-create", dm: dm as unknown as DmChannel };
+    }
     case "message.reactions": {
       if (!isText(d.channel_id) || !isText(d.message_id) || !Array.isArray(d.reactions))
         return null;

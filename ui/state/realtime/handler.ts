@@ -15,7 +15,13 @@ import {
   type PresenceMap,
   type TypingEntries,
 } from "./liveChanges";
-import type { Message, PinnedMessage, ReactionSummary } from "../../api/records";
+import type {
+  DmChannel,
+  DmMessage,
+  Message,
+  PinnedMessage,
+  ReactionSummary,
+} from "../../api/records";
 import type { ClientState } from "../store";
 
 /** The client store's fields and message actions the handler uses. */
@@ -47,6 +53,10 @@ export interface RealtimeEffects {
   refreshMentionCounts(): void;
   /** Hands a new message to the desktop notification rules. */
   notifyNewMessage(message: Message): void;
+  /** A message of a direct conversation (the home zone). */
+  receiveDmMessage?(dmId: string, message: DmMessage): void;
+  /** A conversation someone else started with the user (the home zone). */
+  receiveDmChannel?(dm: DmChannel): void;
   now(): number;
 }
 
@@ -85,6 +95,12 @@ export function handleRealtimeText(
       );
       return;
     }
+    case "dm-message":
+      effects.receiveDmMessage?.(event.dmId, event.message);
+      return;
+    case "dm-create":
+      effects.receiveDmChannel?.(event.dm);
+      return;
     case "reactions":
       if (event.channelId === activeChannelId)
         effects.setReactions(event.messageId, event.reactions);

@@ -58,8 +58,8 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
             })
           : undefined,
     },
-    // Client bootstrap, support ticket, typing sweep, mute sweep and game detection join
-    // here as their features land.
+    // The features' own tasks (bootstrap and announcements, support ticket, presence,
+    // message actions, ...) are listed in screens/main/featureStart.ts.
     {
       name: "context menu",
       start: () => (insideHost() ? suppressNativeContextMenu(document) : undefined),

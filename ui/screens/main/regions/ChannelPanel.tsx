@@ -1,6 +1,9 @@
 import { LogOut, Settings } from "lucide-react";
+import { AccountLines, OwnAvatar } from "../../../presence/AccountPresence";
 import { ChannelPanel as ServerChannelPanel } from "../../../servers/ChannelPanel";
 import { MemberProfileButton } from "../../../servers/MemberProfileButton";
+import { ownServerIdentity } from "../../../servers/memberDisplay";
+import { imageUrl } from "../../../servers/safeUrl";
 import { navigation } from "../../../state/startup/navigation";
 import { sessionLifecycle } from "../../../state/session";
 import { useClientStore } from "../../../state/store";
@@ -11,19 +14,22 @@ export function ChannelPanel() {
   return <ServerChannelPanel footer={<AccountBar />} channelMarks={useChannelRowMarks()} />;
 }
 
-/** Who is signed in, with the profile, settings and sign-out buttons. */
+/**
+ * Who is signed in, as the active server knows them (nickname and picture there), with
+ * the own status, what the user is doing, and the profile, settings and sign-out buttons.
+ */
 function AccountBar() {
   const user = useClientStore((s) => s.user);
+  const memberProfile = useClientStore((s) => s.ownMemberProfile);
   if (!user) return null;
-  const name = user.username;
+  const { name, picture } = ownServerIdentity(user, memberProfile);
   return (
     <footer className="account-bar">
-      <span className="account-bar__avatar" aria-hidden="true">
-        {name.charAt(0).toUpperCase()}
-      </span>
+      <OwnAvatar name={name} picture={imageUrl(picture)} />
       <span className="account-bar__name">
-        <strong>{name}</strong>
+        <strong title={`${name}#${user.discriminator}`}>{name}</strong>
         <small>#{user.discriminator}</small>
+        <AccountLines />
       </span>
       <MemberProfileButton className="icon-button" />
       <button

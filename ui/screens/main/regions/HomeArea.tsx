@@ -1,28 +1,31 @@
-import { Users } from "lucide-react";
-import { useClientStore } from "../../../state/store";
+import { api } from "../../../api/endpoints";
+import { createHomeActions } from "../../../home/actions";
+import { homeView } from "../../../home/homeView";
+import { HomeZone } from "../../../home/HomeZone";
+import { ProfileCard } from "../../../home/ProfileCard";
+import { cleanText } from "../../../messaging/composer/text";
+import { imageUrl } from "../../../servers/safeUrl";
+import { noticeLine } from "../../../state/notice";
+import { clientStore } from "../../../state/store";
 
-/** The home zone: the user's friends (the full friends and conversations page plugs in here). */
+/**
+ * The home zone's operations of this run; DM texts are cleaned by the composer's rule.
+ * The member list, message authors and friend rows all open the profile card here.
+ */
+export const homeActions = createHomeActions({
+  api,
+  store: clientStore,
+  view: homeView,
+  notice: noticeLine,
+  clean: cleanText,
+});
+
+/** The home zone: friends, requests, blocks and direct conversations. */
 export function HomeArea() {
-  const friends = useClientStore((s) => s.friends);
-  return (
-    <section className="home-area" aria-labelledby="home-title">
-      <header className="chat-header">
-        <h2 id="home-title">
-          <Users size={18} aria-hidden="true" />
-          <span>Друзья</span>
-        </h2>
-      </header>
-      <ul className="home-area__friends">
-        {friends.map((friend) => (
-          <li key={friend.id}>
-            <span className="member-list__avatar" aria-hidden="true">
-              {friend.username.charAt(0).toUpperCase()}
-            </span>
-            {friend.username}
-            <small>#{friend.discriminator}</small>
-          </li>
-        ))}
-      </ul>
-    </section>
-  );
+  return <HomeZone actions={homeActions} />;
+}
+
+/** The profile card, over whichever zone is shown. */
+export function UserProfileCard() {
+  return <ProfileCard actions={homeActions} safeImage={imageUrl} />;
 }

@@ -1,0 +1,43 @@
+import { Camera, MonitorUp } from "lucide-react";
+import { StatusDot } from "../components/StatusDot";
+import { useLocalStore } from "../state/localStore";
+import { useClientStore } from "../state/store";
+import { accountLines } from "./accountLines";
+import { ownActivity } from "./ownActivity";
+import "./presence.css";
+
+/** The user's picture (or first letter) with the own status dot on it. */
+export function OwnAvatar({ name, picture }: { name: string; picture: string | null }) {
+  const status = useClientStore((s) => s.presenceStatus);
+  return (
+    <span className="own-avatar" aria-hidden="true">
+      {picture ? <img src={picture} alt="" /> : (Array.from(name)[0] ?? "?").toUpperCase()}
+      <StatusDot status={status} ring className="own-avatar__dot" />
+    </span>
+  );
+}
+
+/** The screen share, camera or custom status line, then the detected game. */
+export function AccountLines() {
+  const customStatus = useClientStore((s) => s.customStatus);
+  const { streaming, camera, game, gameCover } = useLocalStore(ownActivity, (s) => s);
+  const lines = accountLines({ streaming, camera, customStatus, game });
+  return (
+    <>
+      {lines.map((line) => (
+        <small
+          key={line.kind}
+          className={`account-line account-line--${line.kind}`}
+          title={line.title}
+        >
+          {line.kind === "screen" && <MonitorUp size={13} aria-hidden="true" />}
+          {line.kind === "camera" && <Camera size={13} aria-hidden="true" />}
+          {line.kind === "game" && gameCover && (
+            <img className="account-line__cover" src={gameCover} alt="" />
+          )}
+          <span>{line.text}</span>
+        </small>
+      ))}
+    </>
+  );
+}
