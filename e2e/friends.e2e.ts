@@ -199,7 +199,7 @@ describe("friends and direct messages between two users", () => {
     await timurPage.getByRole("button", { name: "Двор", exact: true }).click();
     await connected(timurPage);
     await timurPage.getByRole("button", { name: "Настройки" }).click();
-    await timurPage.getByRole("button", { name: "Профиль", exact: true }).click();
+    await timurPage.getByRole("tab", { name: "Профиль", exact: true }).click();
     await timurPage
       .getByRole("group", { name: "Статус пользователя" })
       .getByRole("button", { name: "Невидимый" })
