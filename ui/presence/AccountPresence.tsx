@@ -1,4 +1,5 @@
 import { Camera, MonitorUp } from "lucide-react";
+import type { ReactNode } from "react";
 import { StatusDot } from "../components/StatusDot";
 import { useLocalStore } from "../state/localStore";
 import { useClientStore } from "../state/store";
@@ -17,8 +18,11 @@ export function OwnAvatar({ name, picture }: { name: string; picture: string | n
   );
 }
 
-/** The screen share, camera or custom status line, then the detected game. */
-export function AccountLines() {
+/**
+ * The screen share, camera or custom status line, then the detected game; the game's
+ * text is drawn by `renderGameText` when given (the game detection's marquee).
+ */
+export function AccountLines({ renderGameText }: { renderGameText?: (text: string) => ReactNode }) {
   const customStatus = useClientStore((s) => s.customStatus);
   const { streaming, camera, game, gameCover } = useLocalStore(ownActivity, (s) => s);
   const lines = accountLines({ streaming, camera, customStatus, game });
@@ -35,7 +39,11 @@ export function AccountLines() {
           {line.kind === "game" && gameCover && (
             <img className="account-line__cover" src={gameCover} alt="" />
           )}
-          <span>{line.text}</span>
+          {line.kind === "game" && renderGameText ? (
+            renderGameText(line.text)
+          ) : (
+            <span>{line.text}</span>
+          )}
         </small>
       ))}
     </>
