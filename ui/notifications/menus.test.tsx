@@ -28,19 +28,24 @@ describe("the bell", () => {
     [settings({ serverOverrides: { s1: "none" } }), "c1", "Уведомления канала: ничего", true],
     [settings({ mode: "all" }), null, "Уведомления канала: все", false],
     [
-      settings({ mutes: { c1: END } }),
+      settings({ mutes: { "channel:c1": END } }),
       "c1",
       "Канал заглушён до 13:30 — нажмите, чтобы изменить",
       true,
     ],
     [
-      settings({ mutes: { c1: 0 } }),
+      settings({ mutes: { "channel:c1": 0 } }),
       "c1",
       "Канал заглушён до включения — нажмите, чтобы изменить",
       true,
     ],
     // Only the server is muted: the channel's own label is empty.
-    [settings({ mutes: { s1: 0 } }), "c1", "Канал заглушён  — нажмите, чтобы изменить", true],
+    [
+      settings({ mutes: { "server:s1": 0 } }),
+      "c1",
+      "Канал заглушён  — нажмите, чтобы изменить",
+      true,
+    ],
   ])("%j in channel %s: %j, crossed %s", (s, channelId, title, crossed) => {
     expect(bellTitle(s, channelId, "s1", NOW)).toBe(title);
     expect(bellCrossed(s, channelId, "s1", NOW)).toBe(crossed);
@@ -60,7 +65,7 @@ describe("the menus", () => {
       "До включения",
     ]);
     (first[1] as { onSelect: () => void }).onSelect();
-    expect(actions.store.getState().mutes).toEqual({ c1: NOW + 3_600_000 });
+    expect(actions.store.getState().mutes).toEqual({ "channel:c1": NOW + 3_600_000 });
     const lift = muteMenuEntries({ kind: "channel", id: "c1" }, actions, NOW);
     expect(labels(lift)).toEqual(["Снять заглушение (до 13:00)"]);
     (lift[0] as { onSelect: () => void }).onSelect();
@@ -82,7 +87,7 @@ describe("the menus", () => {
     (items()[1] as { onSelect: () => void }).onSelect();
     (items()[2] as { onSelect: () => void }).onSelect();
     expect(openServerMenu).toHaveBeenCalledWith("s1");
-    actions.mute("s1", null);
+    actions.mute({ kind: "server", id: "s1" }, null);
     expect(labels(items())).toEqual([
       "Уведомления канала: ничего",
       "Уведомления сервера: все",

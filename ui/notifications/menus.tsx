@@ -7,11 +7,13 @@ import {
   channelMuted,
   effectiveMode,
   muteActive,
+  muteKey,
   muteLabel,
   serverMode,
   type NotificationSettings,
+  type Target,
 } from "./rules";
-import type { NotificationSettingsStore, Target } from "./settings";
+import type { NotificationSettingsStore } from "./settings";
 
 /** The bell's title for the active channel (none: the global mode). */
 export function bellTitle(
@@ -21,8 +23,9 @@ export function bellTitle(
   now: number,
 ): string {
   if (channelId !== null && channelMuted(settings, channelId, serverId, now)) {
-    const own = muteActive(settings.mutes, channelId, now)
-      ? muteLabel(settings.mutes[channelId])
+    const channel = { kind: "channel", id: channelId } as const;
+    const own = muteActive(settings.mutes, channel, now)
+      ? muteLabel(settings.mutes[muteKey(channel)])
       : "";
     return `Канал заглушён ${own} — нажмите, чтобы изменить`;
   }
@@ -53,13 +56,13 @@ export function muteMenuEntries(
   now: number,
 ): ContextMenuEntry[] {
   const mutes = actions.store.getState().mutes;
-  if (muteActive(mutes, target.id, now)) {
+  if (muteActive(mutes, target, now)) {
     return [
       {
         kind: "item",
-        label: `Снять заглушение (${muteLabel(mutes[target.id])})`,
+        label: `Снять заглушение (${muteLabel(mutes[muteKey(target)])})`,
         icon: bell(false),
-        onSelect: () => actions.unmute(target.id),
+        onSelect: () => actions.unmute(target),
       },
     ];
   }
@@ -67,7 +70,7 @@ export function muteMenuEntries(
     kind: "item" as const,
     label,
     icon: bell(true),
-    onSelect: () => actions.mute(target.id, ms),
+    onSelect: () => actions.mute(target, ms),
   }));
 }
 
@@ -85,7 +88,8 @@ export function moreMenuItems(
   const settings = actions.store.getState();
   const channel = channelId === null ? settings.mode : effectiveMode(settings, channelId, serverId);
   const server = serverId === null ? settings.mode : serverMode(settings, serverId);
-  const serverMuted = serverId !== null && muteActive(settings.mutes, serverId, now);
+  const serverMuted =
+    serverId !== null && muteActive(settings.mutes, { kind: "server", id: serverId }, now);
   return [
     {
       kind: "item",
@@ -110,7 +114,7 @@ export function moreMenuItems(
           kind: "item",
           label: "Снять заглушение сервера",
           icon: bell(false),
-          onSelect: () => actions.unmute(serverId),
+          onSelect: () => actions.unmute({ kind: "server", id: serverId }),
         }
       : {
           kind: "item",

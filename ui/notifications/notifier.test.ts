@@ -110,7 +110,7 @@ describe("a notification", () => {
 
   it("follows a server mute for a channel of a server that is not open", async () => {
     const t = setup({ stored: { [KEYS.notificationMode]: "all" } });
-    t.settings.mute("s2", 3_600_000);
+    t.settings.mute({ kind: "server", id: "s2" }, 3_600_000);
     await t.notifier.notify(message("hi", "c2"));
     await t.notifier.notify(message("hi", "c1"));
     expect(t.fake.shown.map((n) => n.tag)).toEqual(["zelvo:c1"]);
@@ -154,7 +154,12 @@ describe("stored settings", () => {
       [KEYS.notificationMode]: "loud",
       [KEYS.serverNotificationOverrides]: '{"s1":"all","s2":"loud","s3":3}',
       [KEYS.channelNotificationOverrides]: "{not json",
-      [KEYS.mutes]: JSON.stringify({ s1: 0, c1: NOW + 5, c2: NOW - 5, c3: "0" }),
+      [KEYS.mutes]: JSON.stringify({
+        "server:s1": 0,
+        "channel:c1": NOW + 5,
+        "channel:c2": NOW - 5,
+        "channel:c3": "0",
+      }),
       [KEYS.suppressMassMentions]: "no",
     });
     const settings = createNotificationSettings(storage, () => NOW);
@@ -163,10 +168,12 @@ describe("stored settings", () => {
       mode: "mentions",
       serverOverrides: { s1: "all" },
       channelOverrides: {},
-      mutes: { s1: 0, c1: NOW + 5 },
+      mutes: { "server:s1": 0, "channel:c1": NOW + 5 },
       suppressMassMentions: true,
     });
-    expect(storage.getItem(KEYS.mutes)).toBe(JSON.stringify({ s1: 0, c1: NOW + 5 }));
+    expect(storage.getItem(KEYS.mutes)).toBe(
+      JSON.stringify({ "server:s1": 0, "channel:c1": NOW + 5 }),
+    );
     expect(storage.getItem(KEYS.notificationMode)).toBe("mentions");
   });
 
@@ -174,28 +181,29 @@ describe("stored settings", () => {
     let now = NOW;
     const storage = new MemoryStorage();
     const before = createNotificationSettings(storage, () => now);
-    before.mute("s1", null);
-    before.mute("c1", 900_000);
+    before.mute({ kind: "server", id: "s1" }, null);
+    before.mute({ kind: "channel", id: "c1" }, 900_000);
     now += 900_001;
     const after = createNotificationSettings(storage, () => now);
     after.load();
-    expect(after.store.getState().mutes).toEqual({ s1: 0 });
+    expect(after.store.getState().mutes).toEqual({ "server:s1": 0 });
   });
 
   it("sweeps ended mutes out of memory and storage", () => {
     let now = NOW;
     const storage = new MemoryStorage();
     const settings = createNotificationSettings(storage, () => now);
-    settings.mute("c1", 900_000);
-    settings.mute("c2", 3_600_000);
+    settings.mute({ kind: "channel", id: "c1" }, 900_000);
+    settings.mute({ kind: "channel", id: "c2" }, 3_600_000);
     now += 899_999;
     settings.sweep();
-    expect(Object.keys(settings.store.getState().mutes)).toEqual(["c1", "c2"]);
+    expect(Object.keys(settings.store.getState().mutes)).toEqual(["channel:c1", "channel:c2"]);
     // A mute ends at its stored time, not a moment later.
     now += 1;
     settings.sweep();
-    expect(settings.store.getState().mutes).toEqual({ c2: NOW + 3_600_000 });
-    expect(JSON.parse(storage.getItem(KEYS.mutes) ?? "")).toEqual({ c2: NOW + 3_600_000 });
+    const left = { "channel:c2": NOW + 3_600_000 };
+    expect(settings.store.getState().mutes).toEqual(left);
+    expect(JSON.parse(storage.getItem(KEYS.mutes) ?? "")).toEqual(left);
   });
 
   it("cycles an override from the mode in effect and lifts a mute", () => {
@@ -203,8 +211,8 @@ describe("stored settings", () => {
     const settings = createNotificationSettings(storage, () => NOW);
     settings.cycleOverride({ kind: "channel", id: "c1" }, "none");
     settings.cycleOverride({ kind: "server", id: "s1" }, "mentions");
-    settings.mute("c1", null);
-    settings.unmute("c1");
+    settings.mute({ kind: "channel", id: "c1" }, null);
+    settings.unmute({ kind: "channel", id: "c1" });
     expect(JSON.parse(storage.getItem(KEYS.channelNotificationOverrides) ?? "")).toEqual({
       c1: "all",
     });

@@ -97,17 +97,34 @@ describe("the decision", () => {
   it.each([
     ["own message", { message: { author_id: "U7", channel_id: "c1", content: "x" } }],
     ["do not disturb", { doNotDisturb: true }],
-    ["channel muted until lifted", { settings: settings({ mode: "all", mutes: { c1: 0 } }) }],
-    ["channel muted for a while", { settings: settings({ mode: "all", mutes: { c1: NOW + 1 } }) }],
-    ["server muted", { settings: settings({ mode: "all", mutes: { s1: NOW + 60_000 } }) }],
+    [
+      "channel muted until lifted",
+      { settings: settings({ mode: "all", mutes: { "channel:c1": 0 } }) },
+    ],
+    [
+      "channel muted for a while",
+      { settings: settings({ mode: "all", mutes: { "channel:c1": NOW + 1 } }) },
+    ],
+    ["server muted", { settings: settings({ mode: "all", mutes: { "server:s1": NOW + 60_000 } }) }],
   ] as const)("stays silent for: %s", (_, patch) => {
     expect(decide("hello @anna", { settings: settings({ mode: "all" }), ...patch })).toBe(false);
   });
 
   it("ignores a mute that has ended and a server mute of an unknown server", () => {
-    expect(decide("x", { settings: settings({ mode: "all", mutes: { c1: NOW } }) })).toBe(true);
-    const serverMuted = settings({ mode: "all", mutes: { s1: 0 } });
+    expect(decide("x", { settings: settings({ mode: "all", mutes: { "channel:c1": NOW } }) })).toBe(
+      true,
+    );
+    const serverMuted = settings({ mode: "all", mutes: { "server:s1": 0 } });
     expect(decide("x", { settings: serverMuted, serverId: null })).toBe(true);
+  });
+
+  it("tells a channel's mute from a server's of the same id", () => {
+    const s = settings({ mode: "all", mutes: { "channel:7": 0 } });
+    const input = { message: { author_id: "u2", channel_id: "c1", content: "x" } };
+    expect(decide("x", { ...input, settings: s, serverId: "7" })).toBe(true);
+    const t = settings({ mode: "all", mutes: { "server:7": 0 } });
+    const inChannel7 = { message: { author_id: "u2", channel_id: "7", content: "x" } };
+    expect(decide("x", { ...inChannel7, settings: t, serverId: "s1" })).toBe(true);
   });
 
   it.each([

@@ -30,14 +30,33 @@ export interface NotificationSettings {
   mode: NotificationMode;
   serverOverrides: Readonly<Record<string, NotificationMode>>;
   channelOverrides: Readonly<Record<string, NotificationMode>>;
-  /** Server or channel id → end of the mute in ms since 1970, or 0 for "until lifted". */
+  /** {@link muteKey} → end of the mute in ms since 1970, or 0 for "until lifted". */
   mutes: Readonly<Record<string, number>>;
   suppressMassMentions: boolean;
 }
 
+/** What a mute or an override applies to. */
+export interface Target {
+  kind: "server" | "channel";
+  id: string;
+}
+
+/**
+ * Where a target's mute is kept: "server:" or "channel:" and its id. The service numbers
+ * servers and channels separately, so a bare id could name a server and a channel at
+ * once, and muting the one would silence the other.
+ */
+export function muteKey(target: Target): string {
+  return `${target.kind}:${target.id}`;
+}
+
 /** A mute holds when it has no end (0) or its end lies after `now`. */
-export function muteActive(mutes: NotificationSettings["mutes"], id: string, now: number): boolean {
-  const end = mutes[id];
+export function muteActive(
+  mutes: NotificationSettings["mutes"],
+  target: Target,
+  now: number,
+): boolean {
+  const end = mutes[muteKey(target)];
   return end !== undefined && (end === 0 || end > now);
 }
 
@@ -79,8 +98,8 @@ export function channelMuted(
   now: number,
 ): boolean {
   return (
-    muteActive(settings.mutes, channelId, now) ||
-    (serverId !== null && muteActive(settings.mutes, serverId, now))
+    muteActive(settings.mutes, { kind: "channel", id: channelId }, now) ||
+    (serverId !== null && muteActive(settings.mutes, { kind: "server", id: serverId }, now))
   );
 }
 

@@ -16,7 +16,16 @@ import {
   writeText,
 } from "../state/settings";
 import type { SettingsStorage } from "../state/storage";
-import { nextMode, sweepMutes, type NotificationMode, type NotificationSettings } from "./rules";
+import {
+  muteKey,
+  nextMode,
+  sweepMutes,
+  type NotificationMode,
+  type NotificationSettings,
+  type Target,
+} from "./rules";
+
+export type { Target };
 
 /** Settings before anything is read: the defaults. */
 export const DEFAULT_SETTINGS: NotificationSettings = {
@@ -46,12 +55,6 @@ function saveSettings(storage: SettingsStorage, s: NotificationSettings): void {
   writeFlag(KEYS.suppressMassMentions, s.suppressMassMentions, storage);
 }
 
-/** What a mute or an override applies to. */
-export interface Target {
-  kind: "server" | "channel";
-  id: string;
-}
-
 export interface NotificationSettingsStore {
   store: LocalStore<NotificationSettings>;
   /** Reads storage afresh and writes the result back. */
@@ -61,8 +64,8 @@ export interface NotificationSettingsStore {
   /** Sets the target's override to the mode after `current` in the cycle. */
   cycleOverride(target: Target, current: NotificationMode): void;
   /** Mutes for `ms`, or until lifted when `ms` is null. */
-  mute(id: string, ms: number | null): void;
-  unmute(id: string): void;
+  mute(target: Target, ms: number | null): void;
+  unmute(target: Target): void;
   /** Removes the mutes that have ended. */
   sweep(): void;
 }
@@ -89,12 +92,13 @@ export function createNotificationSettings(
       const field = target.kind === "server" ? "serverOverrides" : "channelOverrides";
       change({ [field]: { ...store.getState()[field], [target.id]: nextMode(current) } });
     },
-    mute(id, ms) {
-      change({ mutes: { ...store.getState().mutes, [id]: ms === null ? 0 : now() + ms } });
+    mute(target, ms) {
+      const end = ms === null ? 0 : now() + ms;
+      change({ mutes: { ...store.getState().mutes, [muteKey(target)]: end } });
     },
-    unmute(id) {
+    unmute(target) {
       const mutes = { ...store.getState().mutes };
-      delete mutes[id];
+      delete mutes[muteKey(target)];
       change({ mutes });
     },
     sweep() {

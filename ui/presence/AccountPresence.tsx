@@ -1,5 +1,5 @@
 import { Camera, MonitorUp } from "lucide-react";
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import { StatusDot } from "../components/StatusDot";
 import { useLocalStore } from "../state/localStore";
 import { useClientStore } from "../state/store";
@@ -36,9 +36,7 @@ export function AccountLines({ renderGameText }: { renderGameText?: (text: strin
         >
           {line.kind === "screen" && <MonitorUp size={13} aria-hidden="true" />}
           {line.kind === "camera" && <Camera size={13} aria-hidden="true" />}
-          {line.kind === "game" && gameCover && (
-            <img className="account-line__cover" src={gameCover} alt="" />
-          )}
+          {line.kind === "game" && gameCover && <GameCover key={gameCover} src={gameCover} />}
           {line.kind === "game" && renderGameText ? (
             renderGameText(line.text)
           ) : (
@@ -48,4 +46,11 @@ export function AccountLines({ renderGameText }: { renderGameText?: (text: strin
       ))}
     </>
   );
+}
+
+/** The game's cover; a picture that does not load leaves no broken image behind. */
+function GameCover({ src }: { src: string }) {
+  const [failed, setFailed] = useState(false);
+  if (failed) return null;
+  return <img className="account-line__cover" src={src} alt="" onError={() => setFailed(true)} />;
 }
