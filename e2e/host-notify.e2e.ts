@@ -78,150 +78,172 @@ class Recorder {
   }
 }
 
-describe("desktop notifications and game activity of the desktop client", () => {
-  // The interface inside the client talks to the address it was built with.
-  const BUILT_FOR_PORT = 8787;
-  let service: RunningService;
-  let desktop: Desktop;
-  let bus: { address: string; process: ChildProcess };
-  let recorder: Recorder;
-  let client: Client;
-  let game: ChildProcess;
-  let dataHome: string;
-  let gameDir: string;
-  let reader: Account;
-  let writer: Account;
-  let general = "";
-  let second = "";
-  let mainWindow = "";
+// The client under Xvfb is slow when the machine is busy: each step gets room.
+describe(
+  "desktop notifications and game activity of the desktop client",
+  { timeout: 90_000 },
+  () => {
+    // The interface inside the client talks to the address it was built with.
+    const BUILT_FOR_PORT = 8787;
+    let service: RunningService;
+    let desktop: Desktop;
+    let bus: { address: string; process: ChildProcess };
+    let recorder: Recorder;
+    let client: Client;
+    let game: ChildProcess;
+    let dataHome: string;
+    let gameDir: string;
+    let reader: Account;
+    let writer: Account;
+    let general = "";
+    let second = "";
+    let mainWindow = "";
 
-  beforeAll(async () => {
-    service = await startService([], BUILT_FOR_PORT).catch((error: unknown) => {
-      throw new Error(`port ${BUILT_FOR_PORT} must be free for this suite: ${String(error)}`);
+    // A service, a desktop, a bus and the client's first load: slow on a busy machine.
+    beforeAll(async () => {
+      service = await startService([], BUILT_FOR_PORT).catch((error: unknown) => {
+        throw new Error(`port ${BUILT_FOR_PORT} must be free for this suite: ${String(error)}`);
+      });
+      reader = await newAccount(service.url, "desktopreader");
+      writer = await newAccount(service.url, "desktopwriter");
+      const call = <T>(who: Account, method: string, path: string, body?: unknown) =>
+        serviceCall<T>(service.url, method, path, who.accessToken, body);
+      const { id: serverId } = await call<{ id: string }>(writer, "POST", "/servers", {
+        name: "Дача",
+      });
+      general = (await call<{ id: string }[]>(writer, "GET", `/servers/${serverId}/channels`))[0]
+        .id;
+      second = (
+        await call<{ id: string }>(writer, "POST", `/servers/${serverId}/channels`, {
+          name: "новости",
+          channel_type: "text",
+        })
+      ).id;
+      const invite = await call<{ code: string }>(
+        writer,
+        "POST",
+        `/servers/${serverId}/invites`,
+        {},
+      );
+      await call(reader, "POST", `/invites/${encodeURIComponent(invite.code)}/join`);
+
+      // A program named like a game's executable, running before the client starts.
+      gameDir = mkdtempSync(join(tmpdir(), "zelvo-game-"));
+      copyFileSync("/bin/sleep", join(gameDir, "csgo.exe"));
+      game = spawn(join(gameDir, "csgo.exe"), ["300"], { stdio: "ignore" });
+
+      desktop = await Desktop.start();
+      await desktop.probe("tray");
+      bus = await startBus();
+      recorder = await Recorder.start(bus.address);
+      dataHome = mkdtempSync(join(tmpdir(), "zelvo-host-notify-"));
+      client = await Client.start(desktop, dataHome, { DBUS_SESSION_BUS_ADDRESS: bus.address });
+      await client.page.evaluate(
+        ({ session, serverId, channelId }) => {
+          localStorage.setItem("zelvo_session", session);
+          localStorage.setItem("zelvo_active_server_id", serverId);
+          localStorage.setItem("zelvo_active_channel_id", channelId);
+        },
+        { session: storedSession(reader), serverId, channelId: general },
+      );
+      await client.page.reload();
+      await client.page.waitForSelector(".chat-header__name", { timeout: 20_000 });
+      mainWindow = (
+        await waitFor(
+          () => desktop.probe("find Зельво"),
+          (a) => a !== "none",
+        )
+      ).split(" ")[1];
+    }, 120_000);
+
+    afterAll(async () => {
+      await client?.kill();
+      await recorder?.stop();
+      bus?.process.kill();
+      game?.kill();
+      await desktop?.close();
+      await service?.stop();
+      for (const dir of [dataHome, gameDir]) if (dir) rmSync(dir, { recursive: true, force: true });
     });
-    reader = await newAccount(service.url, "desktopreader");
-    writer = await newAccount(service.url, "desktopwriter");
-    const call = <T>(who: Account, method: string, path: string, body?: unknown) =>
-      serviceCall<T>(service.url, method, path, who.accessToken, body);
-    const { id: serverId } = await call<{ id: string }>(writer, "POST", "/servers", {
-      name: "Дача",
+
+    it("shows a running game's title as the user's activity", async () => {
+      const line = await client.page.waitForSelector(".account-line--game", { timeout: 40_000 });
+      const title = "Играет Counter-Strike: Global Offensive";
+      expect(await line!.evaluate((e) => e.getAttribute("title"))).toBe(title);
+      // Far wider than the account bar: it scrolls, two copies in a row.
+      await client.page.waitForSelector(".account-line--game .marquee.is-scrolling", {
+        timeout: 40_000,
+      });
+      expect(
+        await line!.evaluate((e) =>
+          [...e.querySelectorAll(".marquee__track > span")].map((s) => s.textContent),
+        ),
+      ).toEqual([title, title]);
+      const shots = resolve(process.env.ZELVO_BUILD_DIR ?? "build", "test-reports");
+      mkdirSync(shots, { recursive: true });
+      const bar = await client.page.$(".account-bar");
+      await bar!.screenshot({ path: join(shots, "host-account-game.png") as `${string}.png` });
     });
-    general = (await call<{ id: string }[]>(writer, "GET", `/servers/${serverId}/channels`))[0].id;
-    second = (
-      await call<{ id: string }>(writer, "POST", `/servers/${serverId}/channels`, {
-        name: "новости",
-        channel_type: "text",
-      })
-    ).id;
-    const invite = await call<{ code: string }>(writer, "POST", `/servers/${serverId}/invites`, {});
-    await call(reader, "POST", `/invites/${encodeURIComponent(invite.code)}/join`);
 
-    // A program named like Dota 2's executable, running before the client starts.
-    gameDir = mkdtempSync(join(tmpdir(), "zelvo-game-"));
-    copyFileSync("/bin/sleep", join(gameDir, "dota2.exe"));
-    game = spawn(join(gameDir, "dota2.exe"), ["300"], { stdio: "ignore" });
-
-    desktop = await Desktop.start();
-    await desktop.probe("tray");
-    bus = await startBus();
-    recorder = await Recorder.start(bus.address);
-    dataHome = mkdtempSync(join(tmpdir(), "zelvo-host-notify-"));
-    client = await Client.start(desktop, dataHome, { DBUS_SESSION_BUS_ADDRESS: bus.address });
-    await client.page.evaluate(
-      ({ session, serverId, channelId }) => {
-        localStorage.setItem("zelvo_session", session);
-        localStorage.setItem("zelvo_active_server_id", serverId);
-        localStorage.setItem("zelvo_active_channel_id", channelId);
-      },
-      { session: storedSession(reader), serverId, channelId: general },
-    );
-    await client.page.reload();
-    await client.page.waitForSelector(".chat-header__name", { timeout: 20_000 });
-    mainWindow = (
+    it("puts a mention on the desktop and brings the hidden window back on its channel", async () => {
+      await desktop.probe(`close ${mainWindow}`);
       await waitFor(
-        () => desktop.probe("find Зельво"),
-        (a) => a !== "none",
-      )
-    ).split(" ")[1];
-  });
+        () => desktop.geometry(mainWindow),
+        (g) => !g.shown,
+      );
+      await serviceCall(service.url, "POST", `/channels/${second}/messages`, writer.accessToken, {
+        content: `@${reader.username} свежие новости`,
+        client_nonce: crypto.randomUUID(),
+      });
+      const shown = await waitFor(
+        async () => recorder.calls.filter((c) => c.call === "Notify"),
+        (calls) => calls.length === 1,
+        20_000,
+      );
+      expect(shown[0]).toMatchObject({
+        app_name: "Зельво",
+        summary: "#новости",
+        body: `@${reader.username} свежие новости`,
+        desktop_entry: "app.zelvo.client",
+        replaces_id: 0,
+      });
+      expect(shown[0].actions).toContain("default");
 
-  afterAll(async () => {
-    await client?.kill();
-    await recorder?.stop();
-    bus?.process.kill();
-    game?.kill();
-    await desktop?.close();
-    await service?.stop();
-    for (const dir of [dataHome, gameDir]) if (dir) rmSync(dir, { recursive: true, force: true });
-  });
-
-  it("shows a running game's title as the user's activity", async () => {
-    const line = await client.page.waitForSelector(".account-line--game", { timeout: 20_000 });
-    expect(await line!.evaluate((e) => e.textContent)).toBe("Играет Dota 2");
-    const shots = resolve(process.env.ZELVO_BUILD_DIR ?? "build", "test-reports");
-    mkdirSync(shots, { recursive: true });
-    const bar = await client.page.$(".account-bar");
-    await bar!.screenshot({ path: join(shots, "host-account-game.png") as `${string}.png` });
-  });
-
-  it("puts a mention on the desktop and brings the hidden window back on its channel", async () => {
-    await desktop.probe(`close ${mainWindow}`);
-    await waitFor(
-      () => desktop.geometry(mainWindow),
-      (g) => !g.shown,
-    );
-    await serviceCall(service.url, "POST", `/channels/${second}/messages`, writer.accessToken, {
-      content: `@${reader.username} свежие новости`,
-      client_nonce: crypto.randomUUID(),
+      recorder.send(`invoke ${shown[0].id} default`);
+      await waitFor(
+        () => desktop.geometry(mainWindow),
+        (g) => g.shown,
+      );
+      await client.page.waitForFunction(
+        () => document.querySelector(".chat-header__name")?.getAttribute("title") === "новости",
+      );
+      // The page closed it after the click, and the desktop was told.
+      await waitFor(
+        async () => recorder.calls.filter((c) => c.call === "CloseNotification").map((c) => c.id),
+        (ids) => ids.includes(shown[0].id),
+      );
+      expect(
+        await client.page.evaluate(() => localStorage.getItem("zelvo_unread_channels") ?? "[]"),
+      ).not.toContain(second);
     });
-    const shown = await waitFor(
-      async () => recorder.calls.filter((c) => c.call === "Notify"),
-      (calls) => calls.length === 1,
-      20_000,
-    );
-    expect(shown[0]).toMatchObject({
-      app_name: "Зельво",
-      summary: "#новости",
-      body: `@${reader.username} свежие новости`,
-      desktop_entry: "app.zelvo.client",
-      replaces_id: 0,
-    });
-    expect(shown[0].actions).toContain("default");
 
-    recorder.send(`invoke ${shown[0].id} default`);
-    await waitFor(
-      () => desktop.geometry(mainWindow),
-      (g) => g.shown,
-    );
-    await client.page.waitForFunction(
-      () => document.querySelector(".chat-header__name")?.getAttribute("title") === "новости",
-    );
-    // The page closed it after the click, and the desktop was told.
-    await waitFor(
-      async () => recorder.calls.filter((c) => c.call === "CloseNotification").map((c) => c.id),
-      (ids) => ids.includes(shown[0].id),
-    );
-    expect(
-      await client.page.evaluate(() => localStorage.getItem("zelvo_unread_channels") ?? "[]"),
-    ).not.toContain(second);
-  });
-
-  it("keeps running when no notification service is on the bus", async () => {
-    await recorder.stop();
-    await client.page.evaluate(() =>
-      document.querySelector<HTMLElement>('.channel-row__name[title="общий"]')?.click(),
-    );
-    await serviceCall(service.url, "POST", `/channels/${second}/messages`, writer.accessToken, {
-      content: `@${reader.username} а теперь?`,
-      client_nonce: crypto.randomUUID(),
+    it("keeps running when no notification service is on the bus", async () => {
+      await recorder.stop();
+      await client.page.evaluate(() =>
+        document.querySelector<HTMLElement>('.channel-row__name[title="общий"]')?.click(),
+      );
+      await serviceCall(service.url, "POST", `/channels/${second}/messages`, writer.accessToken, {
+        content: `@${reader.username} а теперь?`,
+        client_nonce: crypto.randomUUID(),
+      });
+      await client.page.waitForFunction(
+        (id) => (localStorage.getItem("zelvo_unread_channels") ?? "").includes(id),
+        {},
+        second,
+      );
+      await sleep(1_000);
+      expect(client.alive()).toBe(true);
+      expect(await client.page.evaluate(() => document.readyState)).toBe("complete");
     });
-    await client.page.waitForFunction(
-      (id) => (localStorage.getItem("zelvo_unread_channels") ?? "").includes(id),
-      {},
-      second,
-    );
-    await sleep(1_000);
-    expect(client.alive()).toBe(true);
-    expect(await client.page.evaluate(() => document.readyState)).toBe("complete");
-  });
-});
+  },
+);
