@@ -13,6 +13,7 @@ const ZUSTAND = { name: "zustand", message: "Use the store modules under ui/stat
  */
 const FEATURES = ["messaging", "servers", "unread", "home", "voice", "presence", "settings"];
 FEATURES.push("support", "announcements");
+FEATURES.push("notifications", "activity");
 const BELOW_STATE = ["api", "components", "host"];
 
 /** A relative import that climbs into one of `folders` at the top of ui/. */

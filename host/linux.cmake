@@ -1,9 +1,10 @@
 # The Linux back-end: Qt 6 Widgets and WebEngine for the window, Xlib for capture
-# sources and window titles, /proc for processes, Qt Network for update downloads.
+# sources and window titles, /proc for processes, Qt Network for update downloads,
+# Qt D-Bus for desktop notifications.
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-find_package(Qt6 REQUIRED COMPONENTS Core Network Widgets WebEngineWidgets WebEngineCore)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Widgets WebEngineWidgets WebEngineCore)
 
 # Windows for the capture listing and title marking, over Xlib (no Qt).
 add_library(zelvo_host_x11_capture STATIC
@@ -30,6 +31,7 @@ add_executable(zelvo-client
   src/platform/linux/main.cpp
   src/platform/linux/app_page.cpp
   src/platform/linux/capture/qt_monitors.cpp
+  src/platform/linux/desktop_notifications.cpp
   src/platform/linux/downloads.cpp
   src/platform/linux/main_window.cpp
   src/platform/linux/proc_snapshot.cpp
@@ -44,7 +46,7 @@ set_target_properties(zelvo-client PROPERTIES AUTOMOC ON)
 # The core has methods named emit; Qt's keyword macros would rewrite them.
 target_compile_definitions(zelvo-client PRIVATE QT_NO_KEYWORDS)
 target_link_libraries(zelvo-client PRIVATE zelvo_host_app zelvo_embedded_ui zelvo_host_x11_capture zelvo_host_update
-  Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore)
+  Qt6::DBus Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore)
 
 if(BUILD_TESTING)
   # X11 helper of the integration suite (e2e/host.e2e.ts): a tray and a window manager's pokes.
@@ -60,6 +62,11 @@ if(BUILD_TESTING)
   target_include_directories(zelvo_host_linux_qt_tests PRIVATE src)
   target_link_libraries(zelvo_host_linux_qt_tests PRIVATE Qt6::Core GTest::gtest zelvo_warnings)
   gtest_discover_tests(zelvo_host_linux_qt_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
+
+  # The /proc snapshot against real processes, native and Wine-named.
+  add_executable(zelvo_host_linux_proc_tests tests/linux/proc_snapshot_test.cpp src/platform/linux/proc_snapshot.cpp)
+  target_link_libraries(zelvo_host_linux_proc_tests PRIVATE zelvo_host_core GTest::gtest_main zelvo_warnings)
+  gtest_discover_tests(zelvo_host_linux_proc_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
 
   add_executable(zelvo_host_linux_capture_tests tests/capture/app_names_test.cpp)
   target_link_libraries(zelvo_host_linux_capture_tests PRIVATE zelvo_host_x11_capture GTest::gtest_main)

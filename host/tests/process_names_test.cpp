@@ -72,3 +72,30 @@ TEST(ProcessNames, TakesAFreshSnapshotEachCall) {
     FakeSnapshot empty(std::vector<ProcessInfo>{});
     EXPECT_TRUE(running_process_names(empty).empty());
 }
+
+TEST(ProcessNames, ListsAWineProgramUnderItsWindowsExecutableToo) {
+    struct Case {
+        const char* what;
+        ProcessInfo process;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Case> cases{
+        {"Wine shows the program as a Windows path",
+         {"/usr/lib/wine/wine64-preloader", "CS2.exe", {"C:\\Games\\Counter-Strike\\CS2.EXE", "-novid"}},
+         {"cs2.exe", "wine64-preloader"}},
+        {"Proton's loader, a path with spaces and forward slashes",
+         {"/home/u/.steam/proton/files/bin/wine64", "x", {"Z:/home/u/League of Legends.exe"}},
+         {"league of legends.exe", "wine64"}},
+        {"started as `wine game.exe` before Wine rewrites it",
+         {"/usr/bin/wine", "wine", {"wine", "factorio.exe"}},
+         {"factorio.exe", "wine"}},
+        {"no Windows program in the arguments",
+         {"/usr/lib/wine/wine-preloader", "w", {"wineboot", "-u"}},
+         {"wine-preloader"}},
+        {"a native program keeps its own name only",
+         {"/opt/factorio/bin/x64/factorio", "factorio", {"C:\\fake\\cs2.exe"}},
+         {"factorio"}},
+        {"a bare \".exe\" is no name", {"/usr/bin/wine64", "w", {"C:\\dir\\.exe"}}, {"wine64"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(names_of({c.process}), c.listed) << c.what;
+}

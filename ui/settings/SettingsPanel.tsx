@@ -3,6 +3,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { navigation } from "../state/startup/navigation";
 import { AccountTab } from "./AccountTab";
 import { OverlayNotice } from "./OverlayNotice";
+import { PluggedPlace } from "./PluggedPlace";
 import { ProfileTab, type ProfileTabProps } from "./ProfileTab";
 import { SecurityTab } from "./SecurityTab";
 import { SETTINGS_TABS, type SettingsTab } from "./tabs";
@@ -33,9 +34,18 @@ export function SettingsPanel({ profile, voice, notifications, support }: Settin
 
   const content: Record<SettingsTab, ReactNode> = {
     account: <AccountTab />,
-    profile: <ProfileTab {...profile} />,
+    profile: (
+      <ProfileTab
+        {...profile}
+        gameDetection={profile.gameDetection ?? <PluggedPlace name="gameDetection" />}
+      />
+    ),
     voice: <PlaceCard title="Голос и видео">{voice}</PlaceCard>,
-    notifications: <PlaceCard title="Уведомления">{notifications}</PlaceCard>,
+    notifications: (
+      <PlaceCard title="Уведомления">
+        {notifications ?? <PluggedPlace name="notifications" />}
+      </PlaceCard>
+    ),
     security: <SecurityTab />,
     support: support ?? <PlaceCard title="Поддержка" />,
   };

@@ -13,6 +13,9 @@ struct ProcessInfo {
     std::optional<std::string> executable_path;
     /// The system's own name for the process.
     std::string name;
+    /// The arguments the process was started with, argument 0 first. Read only for
+    /// processes of Wine's loader (see core/processes/process_names.h); empty otherwise.
+    std::vector<std::string> command_line{};
 };
 
 class ProcessSnapshot {

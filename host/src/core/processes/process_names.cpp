@@ -29,7 +29,29 @@ std::string_view last_component(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+bool ends_with_exe(std::string_view text) {
+    if (text.size() < 4) return false;
+    const auto tail = text.substr(text.size() - 4);
+    return tail[0] == '.' && (tail[1] | 0x20) == 'e' && (tail[2] | 0x20) == 'x' && (tail[3] | 0x20) == 'e';
+}
+
 }  // namespace
+
+bool is_wine_loader(std::string_view file_name) {
+    // The launcher scripts exec these; Proton ships the same files in its own folder.
+    for (std::string_view loader : {"wine", "wine64", "wine-preloader", "wine64-preloader"})
+        if (file_name == loader) return true;
+    return false;
+}
+
+std::string windows_executable(const std::vector<std::string>& command_line) {
+    for (const auto& argument : command_line) {
+        if (!ends_with_exe(argument)) continue;
+        const auto separator = argument.find_last_of("\\/");
+        return separator == std::string::npos ? argument : argument.substr(separator + 1);
+    }
+    return {};
+}
 
 std::string valid_utf8(std::string_view bytes) {
     std::string out;
@@ -71,6 +93,10 @@ std::vector<std::string> running_process_names(ports::ProcessSnapshot& snapshot)
     for (const auto& process : snapshot.take()) {
         std::string name = process_name(process);
         if (name.empty()) continue;
+        if (is_wine_loader(name)) {
+            const std::string windows = valid_utf8(windows_executable(process.command_line));
+            if (windows.size() > 4) names.insert(unicode_lower(windows));
+        }
         names.insert(unicode_lower(name));
     }
     return {names.begin(), names.end()};

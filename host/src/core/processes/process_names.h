@@ -10,8 +10,18 @@
 namespace zelvo::core {
 
 /// The lower-case executable file names of all running processes, each once, in
-/// ascending order of their UTF-8 bytes. Never fails.
+/// ascending order of their UTF-8 bytes; a Windows program run by Wine (or Proton, which
+/// is Wine) is listed under its loader's name and its Windows executable's. Never fails.
 std::vector<std::string> running_process_names(ports::ProcessSnapshot& snapshot);
+
+/// Whether an executable file name is one of Wine's loaders. A Windows program under
+/// Wine or Proton runs as such a process, so its own name is only in its command line.
+bool is_wine_loader(std::string_view file_name);
+
+/// The Windows executable's file name in a Wine process's command line: the first
+/// argument that ends in ".exe" (any letter case), after its last `\` or `/` (Wine
+/// shows the program as a Windows path, `C:\Games\cs2.exe`). Empty when there is none.
+std::string windows_executable(const std::vector<std::string>& command_line);
 
 /// The name one process is listed under (before lower-casing): its executable's file
 /// name when known and valid UTF-8, else its reported name with invalid sequences

@@ -76,6 +76,12 @@ core::Status QtPlatform::create_main_window(const core::WindowConfig& config) {
     profile_->setCachePath(data_folder() + "/cache");
     profile_->installUrlSchemeHandler(
         kScheme, new SchemeHandler(core::AssetTable(core::embedded_files()), bridge_, profile_.get()));
+    // The page's notifications go to the desktop; activating one brings the window back.
+    notifications_ = std::make_unique<DesktopNotifications>([this] { core::show_main_window(*this); });
+    profile_->setNotificationPresenter(
+        [presenter = notifications_.get()](std::unique_ptr<QWebEngineNotification> notification) {
+            presenter->present(std::move(notification));
+        });
 
     window_ = std::make_unique<MainWindow>([this] { return lifecycle_->on_close_request(); });
     window_->setWindowTitle(qstr(config.title));

@@ -11,6 +11,7 @@
 #include "core/ports/web_view.h"
 #include "core/ports/window_shell.h"
 #include "platform/linux/app_page.h"
+#include "platform/linux/desktop_notifications.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/scheme_handler.h"
 
@@ -55,7 +56,9 @@ private:
     core::MainWindowLifecycle* lifecycle_ = nullptr;
     core::TrayController* tray_controller_ = nullptr;
     std::string window_label_;
-    // Destroyed in reverse order: tray, window (with its page), then the profile.
+    // Destroyed in reverse order: tray, window (with its page), the profile, then the
+    // presenter the profile hands its notifications to.
+    std::unique_ptr<DesktopNotifications> notifications_;
     std::unique_ptr<QWebEngineProfile> profile_;
     std::unique_ptr<MainWindow> window_;
     AppPage* page_ = nullptr;

@@ -1,4 +1,6 @@
 import { LogOut, Settings } from "lucide-react";
+import { Marquee } from "../../../activity/Marquee";
+import { useIsMuted } from "../../../notifications/NotificationButton";
 import { AccountLines, OwnAvatar } from "../../../presence/AccountPresence";
 import { ChannelPanel as ServerChannelPanel } from "../../../servers/ChannelPanel";
 import { MemberProfileButton } from "../../../servers/MemberProfileButton";
@@ -11,7 +13,13 @@ import { useChannelRowMarks } from "../../../unread/ChannelMarks";
 
 /** The active server's header, tools and channel list, with the account bar at the bottom. */
 export function ChannelPanel() {
-  return <ServerChannelPanel footer={<AccountBar />} channelMarks={useChannelRowMarks()} />;
+  return (
+    <ServerChannelPanel
+      footer={<AccountBar />}
+      channelMarks={useChannelRowMarks()}
+      isMuted={useIsMuted()}
+    />
+  );
 }
 
 /**
@@ -29,7 +37,7 @@ function AccountBar() {
       <span className="account-bar__name">
         <strong title={`${name}#${user.discriminator}`}>{name}</strong>
         <small>#{user.discriminator}</small>
-        <AccountLines />
+        <AccountLines renderGameText={(text) => <Marquee text={text} />} />
       </span>
       <MemberProfileButton className="icon-button" />
       <button
