@@ -1,7 +1,8 @@
 // The service's side of a client's start: sign-in, then every request the interface makes
 // to draw its main view, against a service holding a server of 20 members and a channel
-// of 1,000 messages. Reports the sign-in answer time (client side) and, per request, the
-// service's own time from its log (`us`: request read → answer handed to the socket);
+// of 1,000 messages. Reports the sign-in answer time (client side) and, per request (sent
+// one at a time), the service's own time from its log (`us`: request read → answer
+// handed to the socket);
 // then what a browser downloads of the interface: the hashed assets precompressed.
 //
 // usage: node bench/realtime/startup.mjs [build-dir] [ui-dir]   (env: STARTUP_ROUNDS)
@@ -170,7 +171,8 @@ async function main() {
         await call(port, "POST", "/api/v1/auth/login", { email, password: "start-password" })
       ).body;
       signIn.push(performance.now() - t0);
-      await Promise.all(startPaths.map((p) => call(port, "GET", p, undefined, pair.access_token)));
+      // One at a time: each request's own cost, not its wait behind the others.
+      for (const p of startPaths) await call(port, "GET", p, undefined, pair.access_token);
     }
     await new Promise((r) => setTimeout(r, 300)); // the last log lines
     // The service's own time per request kind, ids folded away.
@@ -208,9 +210,7 @@ async function main() {
     );
 
     // What a browser downloads of the interface.
-    const page = await call(port, "GET", "/", undefined, undefined, {
-      "Accept-Encoding": "br, gzip",
-    });
+    const page = await call(port, "GET", "/"); // as it is: its links are read below
     const assets = [
       ...String(page.body).matchAll(/(?:src|href)="\/(assets\/[^"]+\.(?:js|css))"/g),
     ].map((m) => m[1]);
