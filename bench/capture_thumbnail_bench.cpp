@@ -1,6 +1,11 @@
 // Cost of the capture listing the share picker waits for: one thumbnail per source.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "capture/capture_fakes.h"
 #include "core/capture/capture_sources.h"
 #include "core/capture/thumbnail.h"
@@ -28,7 +33,12 @@ void BM_MakeThumbnail(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(zelvo::core::capture::make_thumbnail(picture));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * picture.pixels.size()));
 }
-BENCHMARK(BM_MakeThumbnail)->Args({3840, 2160})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MakeThumbnail)
+    ->Args({3840, 2160})
+    ->Args({1920, 1080})
+    ->Repetitions(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 /// One 1920 × 1080 screen and 40 windows of typical desktop sizes; each capture hands
 /// out a fresh copy of the picture, as a real capture allocates one.
@@ -55,6 +65,35 @@ void BM_ListCaptureSources40Windows(benchmark::State& state) {
 }
 BENCHMARK(BM_ListCaptureSources40Windows)->Unit(benchmark::kMillisecond);
 
+/// The console table as usual, and the median wall time of the 4K thumbnail kept for
+/// the results file.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_name.str() == "BM_MakeThumbnail/3840/2160/repeats:5/real_time" &&
+                run.aggregate_name == "median")
+                thumbnail_4k_ms = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double thumbnail_4k_ms = -1;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    GoalReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // `make bench` collects its goals from results files in this folder.
+    const char* dir = std::getenv("ZELVO_BENCH_RESULTS");
+    if (dir && reporter.thumbnail_4k_ms >= 0) {
+        std::ofstream out(std::string(dir) + "/capture.json");
+        out << "{\"rows\": [{\"goal\": \"4K frame to a 320 px thumbnail\", \"ours\": "
+            << reporter.thumbnail_4k_ms
+            << ", \"peer\": null, \"unit\": \"ms\", \"ratio\": null, \"target\": \"≤ 5 ms\", \"met\": "
+            << (reporter.thumbnail_4k_ms <= 5.0 ? "true" : "false") << "}]}\n";
+    }
+    return 0;
+}

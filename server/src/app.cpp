@@ -18,8 +18,11 @@ App::App(const std::string& db_path, handlers::Config config)
       ctx_{store_, hub_, std::move(config), &store::system_now_ms, files_} {
     if (ctx_.config.hash_workers > 0) {
         // Room for a few waiting hashes per worker; beyond that callers are told to come back.
-        workers_ =
-            std::make_unique<work::WorkerPool>(ctx_.config.hash_workers, 16 * ctx_.config.hash_workers);
+        // Hashing runs below the event loops' priority: a storm of sign-ins takes the
+        // cores' idle time, not the time deliveries need.
+        constexpr int kHashingNice = 10;
+        workers_ = std::make_unique<work::WorkerPool>(ctx_.config.hash_workers, 16 * ctx_.config.hash_workers,
+                                                      kHashingNice);
         ctx_.offload = [pool = workers_.get()](std::function<void()> task) {
             return pool->post(std::move(task));
         };
@@ -45,6 +48,8 @@ void App::stop_workers() {
 }
 
 void App::on_online_changed(realtime::UserId user, bool online) {
+    // Told late (from another thread's connection): only what is still true is announced.
+    if (hub_.is_online(user) != online) return;
     // An invisible user's connection is not announced.
     if (online && store_.presence(user).status == "offline") return;
     auto audience = ctx_.presence_audience(user);

@@ -214,6 +214,34 @@ TEST_F(AuthApi, PasswordResetTokenIsSingleUseAndChangeNeedsTheCurrentPassword) {
         400);
 }
 
+TEST_F(AuthApi, SignInMovesAHashMadeWithOtherParametersToTodaysOnce) {
+    auto anna = signup("anna");
+    auto id = *store::parse_id(anna.id);
+    auto& store = app->store();
+    // An account from before the parameters changed.
+    auto old_hash = auth::hash_password("password-1", auth::PasswordCost::interactive);
+    store.set_password(id, old_hash);
+    auto login = [&](const char* password) {
+        return call("POST", "/api/v1/auth/login", {{"email", "anna@example.test"}, {"password", password}})
+            .status;
+    };
+
+    EXPECT_EQ(login("wrong-password"), 401);
+    EXPECT_EQ(store.password_hash(id), old_hash);  // a wrong password changes nothing
+
+    EXPECT_EQ(login("password-1"), 200);
+    auto fresh = store.password_hash(id).value();
+    EXPECT_NE(fresh, old_hash);
+    EXPECT_FALSE(auth::needs_rehash(fresh, auth::PasswordCost::minimal));
+    EXPECT_EQ(login("password-1"), 200);
+    EXPECT_EQ(store.password_hash(id), fresh);  // moved once, then left alone
+    EXPECT_EQ(login("wrong-password"), 401);
+
+    // The move is made over the checked hash only: a password changed meanwhile stays.
+    EXPECT_FALSE(store.replace_password(id, old_hash, "something else"));
+    EXPECT_EQ(store.password_hash(id), fresh);
+}
+
 TEST_F(AuthApi, ProfileChangesKeepNameAndTagUnique) {
     auto anna = signup("anna");
     auto boris = signup("boris");

@@ -190,6 +190,7 @@ TEST(Thumbnail, AveragesAreasWhenShrinkingAndEnlarging) {
         {37, 23, 5, 320, 199},      // enlarge by a fraction
         {1000, 7, 9, 320, 2},       // shrink one way, keep the other
         {7, 1000, 3, 320, 2},       // enlarge one way, shrink the other
+        {1600, 901, 41, 320, 181},  // large enough to be split over two threads, odd rows
     };
     for (const auto& c : cases) {
         const auto picture = blocks(c.width, c.height, c.block);

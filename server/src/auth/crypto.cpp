@@ -36,15 +36,30 @@ std::string hash_secret(const std::string& secret) {
     return hex;
 }
 
+namespace {
+struct Parameters {
+    unsigned long long passes;
+    std::size_t memory;
+};
+
+Parameters parameters(PasswordCost cost) {
+    if (cost == PasswordCost::minimal) return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+    return {2, std::size_t{19} << 20};
+}
+}  // namespace
+
 std::string hash_password(const std::string& password, PasswordCost cost) {
     char out[crypto_pwhash_STRBYTES];
-    bool fast = cost == PasswordCost::minimal;
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(),
-                              fast ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              fast ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE,
+    auto p = parameters(cost);
+    if (crypto_pwhash_str_alg(out, password.data(), password.size(), p.passes, p.memory,
                               crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw std::runtime_error("password hashing ran out of memory");
     return out;
+}
+
+bool needs_rehash(const std::string& hash, PasswordCost cost) {
+    auto p = parameters(cost);
+    return crypto_pwhash_str_needs_rehash(hash.c_str(), p.passes, p.memory) != 0;
 }
 
 bool verify_password(const std::string& hash, const std::string& password) {

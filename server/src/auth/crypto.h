@@ -18,6 +18,10 @@ std::string random_digits(int digits);
 std::string hash_secret(const std::string& secret);
 
 /// Password hashing cost: `interactive` for the service, `minimal` for tests.
+/// `interactive` is argon2id with 19 MiB, 2 passes, one lane: the first of OWASP's
+/// equivalent minimum settings. Of those it was the one that answers a sign-in in well
+/// under 100 ms on a two-core machine (about 40 ms a hash) while holding the least
+/// memory per hash short of trading it for more passes.
 enum class PasswordCost { interactive, minimal };
 
 /// An argon2id hash string (salt and parameters inside).
@@ -25,5 +29,9 @@ std::string hash_password(const std::string& password, PasswordCost cost);
 
 /// True when `password` matches `hash` (constant-time comparison inside).
 bool verify_password(const std::string& hash, const std::string& password);
+
+/// True when `hash` was made with other parameters than `cost` uses now (e.g. before
+/// they changed): a sign-in that proves the password may store a fresh hash.
+bool needs_rehash(const std::string& hash, PasswordCost cost);
 
 }  // namespace zelvo::auth

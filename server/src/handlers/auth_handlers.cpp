@@ -197,9 +197,26 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         // Unknown addresses are checked against a hash of nothing, so that the answer takes
         // as long as for a real account.
         std::string hash = account ? account->password_hash : ctx.dummy_hash;
+        bool real = account.has_value();
+        auto cost = ctx.config.password_cost;
+        struct Checked {
+            bool matches = false;
+            std::optional<std::string> fresh;  ///< the password hashed anew with today's parameters
+        };
         return defer(
-            ctx, [hash, password] { return auth::verify_password(hash, password); },
-            [&ctx, account, address, account_key, pair_key](bool matches) {
+            ctx,
+            [hash, password, real, cost] {
+                Checked out;
+                out.matches = auth::verify_password(hash, password);
+                if (out.matches && real && auth::needs_rehash(hash, cost))
+                    out.fresh = auth::hash_password(password, cost);
+                return out;
+            },
+            [&ctx, account, address, account_key, pair_key](const Checked& checked) {
+                bool matches = checked.matches;
+                // Only over the hash that was checked: a password changed meanwhile stays.
+                if (account && matches && checked.fresh)
+                    ctx.store.replace_password(account->id, account->password_hash, *checked.fresh);
                 if (!account || !matches) {
                     take(ctx, {{ctx.limits.address_failures, address},
                                {ctx.limits.account_failures, account_key},

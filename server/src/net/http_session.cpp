@@ -38,10 +38,12 @@ bool is_parse_error(const beast::error_code& ec) {
 }
 }  // namespace
 
-HttpSession::HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files,
-                         const Realtime& realtime, const ServerConfig& config,
+HttpSession::HttpSession(tcp::socket&& socket, IoLoop& own, IoLoop& app, const http::Router& router,
+                         const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config,
                          std::shared_ptr<ConnectionSlot> slot)
     : stream_(std::move(socket)),
+      own_(own),
+      app_(app),
       router_(router),
       files_(files),
       realtime_(realtime),
@@ -93,13 +95,14 @@ void HttpSession::on_header(beast::error_code ec, std::size_t bytes) {
                       beast::bind_front_handler(&HttpSession::on_read, shared_from_this()));
 }
 
-http::Response HttpSession::answer(http::Request& plain, bool target_ok) const {
+std::optional<http::Response> HttpSession::answer_here(http::Request& plain, bool target_ok) const {
     if (!target_ok) return http::error_response(400, "Некорректный адрес запроса");
     if (plain.path == "/ws") return http::error_response(401, "Realtime: недействительный токен (401)");
     if (auto pre = http::preflight(plain)) return std::move(*pre);
-    if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) return router_.handle(plain);
+    if (router_.matches(plain.path) || plain.path.rfind("/api/", 0) == 0) return std::nullopt;
     if (plain.method == "GET" || plain.method == "HEAD")
-        if (auto file = files_.serve(plain.path, plain.raw_path)) return std::move(*file);
+        if (auto file = files_.serve(plain.path, plain.raw_path, plain.header("accept-encoding")))
+            return std::move(*file);
     return http::error_response(404, "Не найдено");
 }
 
@@ -166,7 +169,11 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
         return do_close();
     }
     auto req = parser_->release();
-    if (websocket::is_upgrade(req) && upgrade(req)) return;
+    if (websocket::is_upgrade(req) && realtime_.hub) return upgrade(std::move(req));
+    handle(std::move(req));
+}
+
+void HttpSession::handle(bhttp::request<bhttp::string_body> req) {
     started_ = std::chrono::steady_clock::now();
     version_ = req.version();
     keep_alive_ = req.keep_alive();
@@ -175,13 +182,28 @@ void HttpSession::on_read(beast::error_code ec, std::size_t) {
     current_ = to_plain(req, ok);
     current_.peer = peer_;
     if (!ok) current_.headers.clear();  // no CORS headers for a target that did not parse
-    auto res = answer(current_, ok);
-    if (!res.deferred) return send(std::move(res));
-    // The answer is made elsewhere (e.g. a password hash): nothing is read meanwhile.
-    auto deferred = std::move(res.deferred);
-    deferred([self = shared_from_this()](std::function<http::Response()> make) {
-        asio::post(self->stream_.get_executor(),
-                   [self, make = std::move(make)] { self->send(http::settle(make())); });
+    if (auto res = answer_here(current_, ok)) return send(std::move(*res));
+    answer_on_app();
+}
+
+void HttpSession::answer_on_app() {
+    // Nothing is read meanwhile, so `current_` is the application loop's until the answer
+    // comes back here.
+    app_.post([self = shared_from_this()] {
+        auto res = self->router_.handle(self->current_);
+        if (!res.deferred) {
+            self->own_.post([self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+            return;
+        }
+        // The answer is made elsewhere (e.g. a password hash), then finished on the
+        // application loop, then sent from this one.
+        auto deferred = std::move(res.deferred);
+        deferred([self](std::function<http::Response()> make) {
+            self->app_.post([self, make = std::move(make)] {
+                auto done = http::settle(make());
+                self->own_.post([self, done = std::move(done)]() mutable { self->send(std::move(done)); });
+            });
+        });
     });
 }
 
@@ -202,19 +224,29 @@ void HttpSession::send(http::Response res) {
                        beast::bind_front_handler(&HttpSession::on_write, shared_from_this(), keep_alive));
 }
 
-bool HttpSession::upgrade(bhttp::request<bhttp::string_body>& req) {
+void HttpSession::upgrade(bhttp::request<bhttp::string_body> req) {
     std::string path;
     std::map<std::string, std::string> query;
-    if (!realtime_.hub || !http::parse_target(std::string(req.target()), path, query) || path != "/ws")
-        return false;
-    auto who = realtime_.authenticate(query["token"]);
-    if (!who) {
-        log_event("ws_refused", {{"reason", "token"}});
-        return false;  // answered as a plain request: 401 below
-    }
-    log_event("ws_open", {{"user_id", std::to_string(who->user)}});
-    std::make_shared<WsSession>(stream_.release_socket(), *realtime_.hub, *who, slot_)->run(std::move(req));
-    return true;
+    if (!http::parse_target(std::string(req.target()), path, query) || path != "/ws")
+        return handle(std::move(req));
+    auto request = std::make_shared<bhttp::request<bhttp::string_body>>(std::move(req));
+    app_.post([self = shared_from_this(), request, token = query["token"]] {
+        auto who = self->realtime_.authenticate(token);
+        self->own_.post([self, request, who] {
+            if (!who) {
+                log_event("ws_refused", {{"reason", "token"}});
+                return self->handle(std::move(*request));  // answered as a plain request: 401
+            }
+            log_event("ws_open", {{"user_id", std::to_string(who->user)}});
+            // Bytes the client sent after its request belong to the realtime session.
+            std::string early = beast::buffers_to_string(self->buffer_.data());
+            // The idle timer would keep the stream's state alive for its whole period.
+            self->stream_.expires_never();
+            std::make_shared<WsSession>(self->stream_.release_socket(), &self->own_, *self->realtime_.hub,
+                                        *who, self->slot_)
+                ->run(*request, std::move(early));
+        });
+    });
 }
 
 void HttpSession::on_write(bool keep_alive, beast::error_code ec, std::size_t) {

@@ -8,6 +8,7 @@
 #include "http/router.h"
 #include "http/static_files.h"
 #include "net/beast.h"
+#include "net/loop.h"
 #include "net/server.h"
 
 namespace zelvo::net {
@@ -16,11 +17,14 @@ class ConnectionSlot;
 
 /// One HTTP/1.1 connection: reads requests one at a time, answers each, keeps alive.
 /// A request that cannot be read is answered 400 (431 for oversized headers, 414 for an
-/// oversized target, 413 for an oversized body) and the connection closed.
+/// oversized target, 413 for an oversized body) and the connection closed. The socket
+/// lives on its I/O loop; API requests are answered on the application loop, while the
+/// session waits without reading.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket&& socket, const http::Router& router, const http::StaticFiles& files,
-                const Realtime& realtime, const ServerConfig& config, std::shared_ptr<ConnectionSlot> slot);
+    HttpSession(tcp::socket&& socket, IoLoop& own, IoLoop& app, const http::Router& router,
+                const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config,
+                std::shared_ptr<ConnectionSlot> slot);
 
     void run();
 
@@ -35,11 +39,16 @@ private:
     /// the answer the client has not read yet.
     void refuse(int status, const std::string& message);
     void drain();
-    /// Hands a WebSocket upgrade of /ws to a realtime session; false when refused.
-    bool upgrade(bhttp::request<bhttp::string_body>& req);
+    /// Hands a WebSocket upgrade of /ws to a realtime session once its token is checked
+    /// (on the application loop); a refused one is answered as a plain request.
+    void upgrade(bhttp::request<bhttp::string_body> req);
+    /// Answers one request.
+    void handle(bhttp::request<bhttp::string_body> req);
+    /// Answers the API request in `current_` on the application loop, then sends on this one.
+    void answer_on_app();
 
-    /// The answer to `plain` (possibly deferred).
-    [[nodiscard]] http::Response answer(http::Request& plain, bool target_ok) const;
+    /// The answer to `plain` made on this loop, or nothing for API requests.
+    [[nodiscard]] std::optional<http::Response> answer_here(http::Request& plain, bool target_ok) const;
     /// Writes `res` as the answer to the current request.
     void send(http::Response res);
     [[nodiscard]] bhttp::response<bhttp::string_body> to_beast(const http::Request& plain, http::Response res,
@@ -48,6 +57,8 @@ private:
     [[nodiscard]] std::string log_path(const std::string& path) const;
 
     beast::tcp_stream stream_;
+    IoLoop& own_;
+    IoLoop& app_;
     beast::flat_buffer buffer_;
     std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
     std::shared_ptr<bhttp::response<bhttp::string_body>> response_;

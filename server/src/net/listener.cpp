@@ -15,15 +15,15 @@ constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
 ConnectionSlot::~ConnectionSlot() {
     if (auto l = listener_.lock()) {
-        // Slots die on session strands; the listener's state lives on its own.
+        // Slots die on any I/O loop; the listener's state lives on the first.
         asio::post(l->acceptor_.get_executor(), [l, address = address_] { l->released(address); });
     }
 }
 
-Listener::Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
+Listener::Listener(const Loops& loops, tcp::endpoint endpoint, const http::Router& router,
                    const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config)
-    : ioc_(ioc),
-      acceptor_(asio::make_strand(ioc)),
+    : loops_(loops),
+      acceptor_(loops.io.front()->ioc),
       retry_(acceptor_.get_executor()),
       router_(router),
       files_(files),
@@ -53,11 +53,15 @@ void Listener::stop() {
 void Listener::do_accept() {
     if (stopped_ || accepting_) return;
     accepting_ = true;
-    acceptor_.async_accept(asio::make_strand(ioc_),
-                           beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
+    // The new connection lives on the next I/O loop: connections spread over the cores.
+    auto& loop = *loops_.io[next_loop_++ % loops_.io.size()];
+    acceptor_.async_accept(loop.ioc,
+                           [self = shared_from_this(), &loop](beast::error_code ec, tcp::socket socket) {
+                               self->on_accept(loop, ec, std::move(socket));
+                           });
 }
 
-void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
+void Listener::on_accept(IoLoop& loop, beast::error_code ec, tcp::socket socket) {
     accepting_ = false;
     if (ec == asio::error::operation_aborted || stopped_) return;
     if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
@@ -90,7 +94,8 @@ void Listener::on_accept(beast::error_code ec, tcp::socket socket) {
     }
     ++count;
     auto slot = std::make_shared<ConnectionSlot>(weak_from_this(), address);
-    std::make_shared<HttpSession>(std::move(socket), router_, files_, realtime_, config_, std::move(slot))
+    std::make_shared<HttpSession>(std::move(socket), loop, *loops_.app, router_, files_, realtime_, config_,
+                                  std::move(slot))
         ->run();
     do_accept();
 }

@@ -7,6 +7,7 @@
 #include "http/router.h"
 #include "http/static_files.h"
 #include "net/beast.h"
+#include "net/loop.h"
 #include "net/server.h"
 
 namespace zelvo::net {
@@ -34,7 +35,8 @@ private:
 /// as soon as a connection closes, instead of spinning on a failing accept.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(asio::io_context& ioc, tcp::endpoint endpoint, const http::Router& router,
+    /// Accepts on the first I/O loop and hands connections to the I/O loops in turn.
+    Listener(const Loops& loops, tcp::endpoint endpoint, const http::Router& router,
              const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config);
 
     /// Starts accepting.
@@ -47,11 +49,12 @@ public:
 private:
     friend class ConnectionSlot;
     void do_accept();
-    void on_accept(beast::error_code ec, tcp::socket socket);
+    void on_accept(IoLoop& loop, beast::error_code ec, tcp::socket socket);
     void released(const std::string& address);
     void resume();
 
-    asio::io_context& ioc_;
+    const Loops& loops_;
+    std::size_t next_loop_ = 0;
     tcp::acceptor acceptor_;
     asio::steady_timer retry_;
     const http::Router& router_;

@@ -26,6 +26,8 @@ struct ServerConfig {
     std::size_t max_connections_per_address = 512;
     /// How long a stopping service (SIGTERM) lets answers in progress finish.
     int drain_ms = 1500;
+    /// Threads that own the connections; 0: one per core. Handlers run on one more.
+    std::size_t io_threads = 0;
 };
 
 /// The realtime endpoint `/ws?token=…`: who a token belongs to, and where connections go.
@@ -50,11 +52,12 @@ public:
     /// The bound port (after start).
     [[nodiscard]] std::uint16_t port() const;
 
-    /// Runs the event loop until stop(), or until SIGINT/SIGTERM (when `handle_signals`)
-    /// have closed realtime connections with 1001 and let answers in progress drain.
+    /// Runs the event loops until stop(), or until SIGINT/SIGTERM (when `handle_signals`)
+    /// have closed realtime connections with 1001 and let answers in progress drain. The
+    /// calling thread runs the handlers; the I/O loops get threads of their own.
     void run(bool handle_signals);
 
-    /// Stops the event loop at once; safe from any thread.
+    /// Stops the event loops at once; safe from any thread.
     void stop();
 
     /// As SIGTERM does: going-away closes, no new connections, a brief drain, then stop.

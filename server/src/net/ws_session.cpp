@@ -1,5 +1,11 @@
 #include "net/ws_session.h"
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <array>
+
 #include "log.h"
 #include "net/listener.h"
 
@@ -8,103 +14,260 @@ namespace zelvo::net {
 namespace {
 // How long a closing handshake may take before the socket is simply closed.
 constexpr auto kCloseTimeout = std::chrono::seconds(2);
+// A quiet client is pinged after this long, and given up after twice as long.
+constexpr auto kIdlePing = std::chrono::seconds(150);
+// Frames gathered into one write; the rest follow in the next.
+constexpr std::size_t kMaxBatch = 128;
+
+using realtime::FrameReader;
+constexpr std::uint8_t kText = FrameReader::kText, kClose = FrameReader::kClose, kPing = FrameReader::kPing,
+                       kPong = FrameReader::kPong;
+
+/// The header of an unmasked server frame carrying `size` bytes.
+void append_header(std::string& out, std::uint8_t opcode, std::size_t size) {
+    out.push_back(static_cast<char>(0x80 | opcode));
+    if (size < 126) {
+        out.push_back(static_cast<char>(size));
+    } else if (size <= 0xFFFF) {
+        out.push_back(126);
+        out.push_back(static_cast<char>(size >> 8));
+        out.push_back(static_cast<char>(size & 0xFF));
+    } else {
+        out.push_back(127);
+        for (int shift = 56; shift >= 0; shift -= 8)
+            out.push_back(static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xFF));
+    }
+}
+
+/// The body of a close frame: the code, then a reason of at most 123 bytes.
+realtime::Frame close_payload(std::uint16_t code, const std::string& reason) {
+    std::string body;
+    body.push_back(static_cast<char>(code >> 8));
+    body.push_back(static_cast<char>(code & 0xFF));
+    body += reason.substr(0, 123);
+    return std::make_shared<const std::string>(std::move(body));
+}
 }  // namespace
 
-WsSession::WsSession(tcp::socket&& socket, realtime::Hub& hub, realtime::Identity who,
+WsSession::WsSession(tcp::socket&& socket, realtime::Loop* loop, realtime::Hub& hub, realtime::Identity who,
                      std::shared_ptr<ConnectionSlot> slot)
-    : ws_(std::move(socket)), hub_(hub), who_(who), slot_(std::move(slot)) {}
+    : socket_(std::move(socket)),
+      timer_(socket_.get_executor()),
+      loop_(loop),
+      hub_(hub),
+      who_(who),
+      slot_(std::move(slot)) {}
 
-void WsSession::run(bhttp::request<bhttp::string_body> request) {
-    beast::get_lowest_layer(ws_).expires_never();
-    // Handshake and idle limits with pings at half the idle time keep quiet connections open.
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    ws_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& res) { res.set(bhttp::field::server, "zelvo-server"); }));
-    ws_.read_message_max(4096);
-    ws_.async_accept(request, beast::bind_front_handler(&WsSession::on_accept, shared_from_this()));
+std::string WsSession::accept_key(const std::string& key) {
+    static const std::string kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+    std::string text = key + kGuid;
+    unsigned char digest[SHA_DIGEST_LENGTH];
+    SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    std::array<unsigned char, 4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1> out{};
+    int n = EVP_EncodeBlock(out.data(), digest, SHA_DIGEST_LENGTH);
+    return std::string(reinterpret_cast<const char*>(out.data()), static_cast<std::size_t>(n));
 }
 
-void WsSession::on_accept(beast::error_code ec) {
-    if (ec) return fail(ec, "ws_accept");
-    joined_ = true;
-    hub_.join(who_.user, shared_from_this(), who_.session, who_.expires_at);
-    do_read();
+void WsSession::run(const bhttp::request<bhttp::string_body>& request, std::string early) {
+    std::string key(request[bhttp::field::sec_websocket_key]);
+    std::string version(request[bhttp::field::sec_websocket_version]);
+    auto self = shared_from_this();
+    auto answer = std::make_shared<std::string>();
+    bool ok = false;
+    if (version != "13") {
+        *answer =
+            "HTTP/1.1 426 Upgrade Required\r\nSec-WebSocket-Version: 13\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n";
+    } else if (key.size() != 24 || key[22] != '=' || key[23] != '=') {  // Base64 of 16 bytes
+        *answer = "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else {
+        ok = true;
+        *answer =
+            "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Accept: " +
+            accept_key(key) + "\r\nServer: zelvo-server\r\n\r\n";
+    }
+    beast::error_code ignored;
+    socket_.non_blocking(true, ignored);
+    asio::async_write(
+        socket_, asio::buffer(*answer),
+        [self, answer, ok, early = std::move(early)](beast::error_code ec, std::size_t) {
+            if (ec) return self->fail(ec, "ws_accept");
+            if (!ok) return self->drop();
+            self->joined_ = true;
+            self->last_heard_ = std::chrono::steady_clock::now();
+            self->hub_.join(self->who_.user, self, self->who_.session, self->who_.expires_at);
+            if (!early.empty() &&
+                !self->consume(reinterpret_cast<const std::uint8_t*>(early.data()), early.size()))
+                return;
+            self->arm_timer();
+            self->do_read();
+        });
+    if (!ok) log_event("ws_refused", {{"reason", "handshake"}});
 }
 
-void WsSession::do_read() {
-    ws_.async_read(buffer_, beast::bind_front_handler(&WsSession::on_read, shared_from_this()));
-}
+// ---- sending ----
 
-void WsSession::on_read(beast::error_code ec, std::size_t) {
-    if (ec) return fail(ec, "ws_read");
-    // Clients have nothing to say on this channel; what they send is discarded.
-    buffer_.consume(buffer_.size());
-    do_read();
-}
-
-void WsSession::send(realtime::Frame frame) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), frame = std::move(frame)]() mutable {
-        self->queue(std::move(frame));
-    });
-}
+void WsSession::send(realtime::Frame frame) { queue(std::move(frame), kText); }
 
 void WsSession::close(std::uint16_t code, const std::string& reason) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason] {
-        if (self->closed_ || self->closing_) return;
+    asio::post(socket_.get_executor(), [self = shared_from_this(), code, reason] {
         // The hub has forgotten this connection already.
         self->joined_ = false;
-        websocket::close_reason why(code);
-        why.reason = reason;
-        self->closing_ = why;
-        // Nothing more is sent; the frame being written stays alive until its write ends.
-        if (self->writing_)
-            self->queue_.resize(1);
-        else
-            self->queue_.clear();
-        if (!self->writing_) self->start_close();
+        self->start_close(code, reason);
     });
 }
 
-void WsSession::start_close() {
-    close_sent_ = true;
-    beast::get_lowest_layer(ws_).expires_after(kCloseTimeout);
-    ws_.async_close(*closing_, [self = shared_from_this()](beast::error_code) { self->drop(); });
-}
-
-void WsSession::queue(realtime::Frame frame) {
+void WsSession::queue(realtime::Frame payload, std::uint8_t opcode) {
     if (closed_ || closing_) return;
-    if (queue_.size() >= kMaxQueue) {
+    if (pending_.size() + inflight_.size() >= kMaxQueue) {
         log_event("ws_overflow", {{"user_id", std::to_string(who_.user)}});
         return drop();
     }
-    queue_.push_back(std::move(frame));
+    pending_.push_back({std::move(payload), opcode});
     if (!writing_) do_write();
 }
 
 void WsSession::do_write() {
+    // Everything queued meanwhile goes out in one write: a frame's header, then its shared
+    // payload, for each frame in order.
+    std::size_t count = std::min(pending_.size(), kMaxBatch);
+    inflight_.assign(std::make_move_iterator(pending_.begin()),
+                     std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
+    headers_.clear();
+    headers_.reserve(10 * count);  // no reallocation below: the buffers point into it
+    buffers_.clear();
+    buffers_.reserve(2 * count);
+    for (const auto& out : inflight_) {
+        std::size_t start = headers_.size();
+        append_header(headers_, out.opcode, out.payload->size());
+        buffers_.emplace_back(headers_.data() + start, headers_.size() - start);
+        if (!out.payload->empty()) buffers_.emplace_back(asio::buffer(*out.payload));
+    }
     writing_ = true;
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()),
-                    beast::bind_front_handler(&WsSession::on_write, shared_from_this()));
+    asio::async_write(socket_, buffers_,
+                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
 }
 
-void WsSession::on_write(beast::error_code ec, std::size_t) {
+void WsSession::on_write(beast::error_code ec) {
     writing_ = false;
+    bool sent_close =
+        std::any_of(inflight_.begin(), inflight_.end(), [](const Out& o) { return o.opcode == kClose; });
+    inflight_.clear();
     if (ec) return fail(ec, "ws_write");
-    if (closing_) {
-        if (!close_sent_) start_close();
+    if (sent_close) {
+        close_sent_ = true;
+        // The client answers with its own close; if it does not, the timer ends it.
+        timer_.expires_after(kCloseTimeout);
+        timer_.async_wait([self = shared_from_this()](beast::error_code e) {
+            if (e != asio::error::operation_aborted) self->drop();
+        });
         return;
     }
-    queue_.pop_front();
-    if (!queue_.empty()) do_write();
+    if (!pending_.empty()) return do_write();
+    // A burst is over: a connection at rest keeps no more than a few slots.
+    if (inflight_.capacity() > 16) {
+        std::vector<Out>().swap(inflight_);
+        std::vector<Out>().swap(pending_);
+        std::string().swap(headers_);
+        std::vector<asio::const_buffer>().swap(buffers_);
+    }
 }
 
+void WsSession::start_close(std::uint16_t code, const std::string& reason) {
+    if (closed_ || closing_) return;
+    // Nothing more is sent but the close; the frames being written finish first.
+    pending_.clear();
+    pending_.push_back({close_payload(code, reason), kClose});
+    closing_ = true;
+    if (!writing_) do_write();
+}
+
+// ---- receiving ----
+
+void WsSession::do_read() {
+    // Waiting for readability holds no buffer: bytes are read into the loop's own.
+    socket_.async_wait(tcp::socket::wait_read,
+                       [self = shared_from_this()](beast::error_code ec) { self->on_readable(ec); });
+}
+
+void WsSession::on_readable(beast::error_code ec) {
+    if (ec) return fail(ec, "ws_read");
+    thread_local std::array<std::uint8_t, 16384> buffer;
+    for (;;) {
+        beast::error_code rec;
+        std::size_t n = socket_.read_some(asio::buffer(buffer), rec);
+        if (rec == asio::error::would_block || rec == asio::error::try_again) break;
+        if (rec) return fail(rec, "ws_read");
+        last_heard_ = std::chrono::steady_clock::now();
+        pinged_ = false;
+        if (!consume(buffer.data(), n)) return;
+        if (n < buffer.size()) break;
+    }
+    if (!closed_) do_read();
+}
+
+bool WsSession::consume(const std::uint8_t* data, std::size_t size) {
+    auto code = reader_.consume(data, size, [this](std::uint8_t opcode, std::string payload) {
+        return on_control(opcode, std::move(payload));
+    });
+    if (closed_) return false;
+    // A frame the protocol forbids: the close goes out, reading goes on until the answer.
+    if (code) start_close(code, "");
+    return true;
+}
+
+bool WsSession::on_control(std::uint8_t opcode, std::string payload) {
+    if (opcode == kPing) {
+        queue(std::make_shared<const std::string>(std::move(payload)), kPong);
+        return !closed_;
+    }
+    if (opcode == kPong) return true;
+    // A close: the answer to ours ends the connection; the client's own is echoed first.
+    if (close_sent_) {
+        drop();
+        return false;
+    }
+    if (!closing_) {
+        std::uint16_t code = payload.size() >= 2
+                                 ? static_cast<std::uint16_t>((static_cast<std::uint8_t>(payload[0]) << 8) |
+                                                              static_cast<std::uint8_t>(payload[1]))
+                                 : std::uint16_t{1000};
+        if (joined_) {
+            joined_ = false;
+            hub_.leave(who_.user, this);
+        }
+        start_close(code, "");
+    }
+    return true;
+}
+
+// ---- keeping alive ----
+
+void WsSession::arm_timer() {
+    timer_.expires_at(last_heard_ + kIdlePing);
+    timer_.async_wait([self = shared_from_this()](beast::error_code ec) { self->on_timer(ec); });
+}
+
+void WsSession::on_timer(beast::error_code ec) {
+    if (ec || closed_ || close_sent_) return;
+    if (std::chrono::steady_clock::now() < last_heard_ + kIdlePing) return arm_timer();
+    if (pinged_) {  // a ping and another quiet period: the client is gone
+        return drop();
+    }
+    queue(std::make_shared<const std::string>(), kPing);
+    last_heard_ = std::chrono::steady_clock::now();
+    pinged_ = true;
+    arm_timer();
+}
+
+// ---- ending ----
+
 void WsSession::fail(beast::error_code ec, const char* what) {
-    if (ec != websocket::error::closed && ec != asio::error::operation_aborted && ec != asio::error::eof &&
-        ec != beast::error::timeout && ec != asio::error::connection_reset && !closed_ && !closing_)
+    if (ec != asio::error::operation_aborted && ec != asio::error::eof &&
+        ec != asio::error::connection_reset && ec != asio::error::broken_pipe && !closed_ && !closing_)
         log_event(what, {{"error", ec.message()}});
-    // A read ends while our own close is under way; the close's handler finishes the job.
-    if (closing_ && close_sent_ && !closed_) return;
     drop();
 }
 
@@ -112,8 +275,10 @@ void WsSession::drop() {
     if (!closed_) {
         closed_ = true;
         beast::error_code ignored;
-        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-        beast::get_lowest_layer(ws_).socket().close(ignored);
+        timer_.cancel();
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        pending_.clear();
     }
     if (joined_) {
         joined_ = false;

@@ -11,6 +11,22 @@ namespace {
 const std::string kSignedOutReason = "session ended";
 }
 
+void Hub::set_notifier(Runner run) {
+    std::lock_guard lock(mutex_);
+    notifier_ = std::move(run);
+}
+
+void Hub::notify(UserId user, bool online) {
+    if (!online_changed_) return;
+    Runner run;
+    {
+        std::lock_guard lock(mutex_);
+        run = notifier_;
+    }
+    if (!run) return online_changed_(user, online);
+    run([this, user, online] { online_changed_(user, online); });
+}
+
 void Hub::join(UserId user, const std::shared_ptr<Connection>& connection, std::int64_t session,
                std::int64_t expires_at) {
     bool first = false;
@@ -20,7 +36,7 @@ void Hub::join(UserId user, const std::shared_ptr<Connection>& connection, std::
         first = list.empty();
         list.push_back({connection, session, expires_at});
     }
-    if (first && online_changed_) online_changed_(user, true);
+    if (first) notify(user, true);
 }
 
 void Hub::leave(UserId user, const Connection* connection) {
@@ -41,25 +57,46 @@ void Hub::leave(UserId user, const Connection* connection) {
             last = true;
         }
     }
-    if (last && online_changed_) online_changed_(user, false);
+    if (last) notify(user, false);
 }
 
 void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
     // Copy the targets under the lock, send outside it: a connection may call back into
     // the hub (leave) while it handles an overflow.
-    std::vector<std::shared_ptr<Connection>> targets;
+    std::vector<std::shared_ptr<Connection>> direct;
+    std::vector<std::pair<Loop*, std::vector<std::shared_ptr<Connection>>>> by_loop;
     {
         std::lock_guard lock(mutex_);
         std::unordered_set<UserId> seen;
+        seen.reserve(users.size());
         for (UserId user : users) {
             if (!seen.insert(user).second) continue;
             auto it = connections_.find(user);
             if (it == connections_.end()) continue;
-            for (const auto& e : it->second)
-                if (auto p = e.connection.lock()) targets.push_back(std::move(p));
+            for (const auto& e : it->second) {
+                auto p = e.connection.lock();
+                if (!p) continue;
+                Loop* loop = p->loop();
+                if (!loop) {
+                    direct.push_back(std::move(p));
+                    continue;
+                }
+                // A handful of loops: a linear search beats any map.
+                auto group = std::find_if(by_loop.begin(), by_loop.end(),
+                                          [loop](const auto& g) { return g.first == loop; });
+                if (group == by_loop.end()) {
+                    by_loop.emplace_back(loop, std::vector<std::shared_ptr<Connection>>{});
+                    group = std::prev(by_loop.end());
+                }
+                group->second.push_back(std::move(p));
+            }
         }
     }
-    for (const auto& t : targets) t->send(frame);
+    for (const auto& t : direct) t->send(frame);
+    for (auto& [loop, targets] : by_loop)
+        loop->post([targets = std::move(targets), frame] {
+            for (const auto& t : targets) t->send(frame);
+        });
 }
 
 void Hub::remove_where(const std::function<bool(UserId, const Entry&)>& drop, std::uint16_t code,
@@ -85,8 +122,7 @@ void Hub::remove_where(const std::function<bool(UserId, const Entry&)>& drop, st
     }
     // Forgotten first, closed after: nothing more reaches a connection once it is chosen.
     for (const auto& c : closing) c->close(code, reason);
-    if (online_changed_)
-        for (UserId user : gone) online_changed_(user, false);
+    for (UserId user : gone) notify(user, false);
 }
 
 void Hub::end_session(std::int64_t session) {

@@ -28,12 +28,23 @@ struct Identity {
     std::int64_t expires_at = std::numeric_limits<std::int64_t>::max();  ///< ms since the epoch
 };
 
+/// Where connections live: an event loop that runs posted tasks on its own thread, in
+/// the order they were posted.
+class Loop {
+public:
+    virtual ~Loop() = default;
+    virtual void post(std::function<void()> task) = 0;
+};
+
 /// One realtime connection as the hub sees it.
 class Connection {
 public:
     virtual ~Connection() = default;
     /// Queues a frame for sending; must not block. The same frame goes to many connections.
+    /// Called on the connection's loop when it has one, else on the delivering thread.
     virtual void send(Frame frame) = 0;
+    /// The loop the connection lives on; nullptr: `send` may be called from any thread.
+    virtual Loop* loop() { return nullptr; }
     /// Ends the connection with a close frame; must not block. The hub has already
     /// forgotten it, so nothing more is sent to it.
     virtual void close(std::uint16_t code, const std::string& reason) {
@@ -48,6 +59,12 @@ public:
     using OnlineChanged = std::function<void(UserId, bool)>;
 
     void on_online_changed(OnlineChanged callback) { online_changed_ = std::move(callback); }
+    /// Where `on_online_changed` callbacks run: `run(task)` runs the task (e.g. posts it to
+    /// the thread that owns what the callback touches). Empty: on the calling thread. A
+    /// posted callback may run after the state changed again: it is told what was true
+    /// when it was called, and may check is_online.
+    using Runner = std::function<void(std::function<void()>)>;
+    void set_notifier(Runner run);
 
     /// Registers a live connection of `user`, belonging to login `session` (0: none) and
     /// allowed to stay open until `expires_at` unless the session is renewed.
@@ -56,7 +73,9 @@ public:
     /// Forgets a connection (called once, when it closes).
     void leave(UserId user, const Connection* connection);
 
-    /// Sends `frame` to every connection of each listed user. Users may repeat.
+    /// Sends `frame` to every connection of each listed user. Users may repeat. Each loop
+    /// gets one task for all its connections, so a connection sees events in the order
+    /// they were delivered.
     void deliver(const std::vector<UserId>& users, const Frame& frame);
 
     /// Closes every connection of `session` as signed out.
@@ -85,7 +104,10 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<UserId, std::vector<Entry>> connections_;
+    void notify(UserId user, bool online);
+
     OnlineChanged online_changed_;
+    Runner notifier_;  ///< guarded by mutex_
 };
 
 /// The envelope `{"op": op, "d": d}` as one shared frame, serialised once.

@@ -106,6 +106,13 @@ void Store::set_password(Id user, const std::string& password_hash) {
     db_.prepare("UPDATE users SET password_hash = ? WHERE id = ?").bind(password_hash, user).run();
 }
 
+bool Store::replace_password(Id user, const std::string& old_hash, const std::string& new_hash) {
+    db_.prepare("UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?")
+        .bind(new_hash, user, old_hash)
+        .run();
+    return db_.changes() > 0;
+}
+
 std::optional<std::string> Store::password_hash(Id user) {
     auto s = db_.prepare("SELECT password_hash FROM users WHERE id = ?");
     s.bind(user);

@@ -114,6 +114,8 @@ public:
     /// The reset's user when the token exists and is unexpired; the token is used up either way.
     std::optional<Id> take_password_reset(const std::string& token_hash, std::int64_t now);
     void set_password(Id user, const std::string& password_hash);
+    /// Sets the hash only while it is still `old_hash`; false when it changed meanwhile.
+    bool replace_password(Id user, const std::string& old_hash, const std::string& new_hash);
     std::optional<std::string> password_hash(Id user);
 
     Id create_session(Id user, std::int64_t now, std::int64_t expires_at);

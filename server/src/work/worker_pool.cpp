@@ -1,10 +1,14 @@
 #include "work/worker_pool.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace zelvo::work {
 
-WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued) : max_queued_(max_queued) {
+WorkerPool::WorkerPool(std::size_t threads, std::size_t max_queued, int nice)
+    : max_queued_(max_queued), nice_(nice) {
     threads = std::max<std::size_t>(threads, 1);
     for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
@@ -32,6 +36,9 @@ bool WorkerPool::post(std::function<void()> task) {
 std::size_t WorkerPool::machine_size() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 void WorkerPool::run() {
+    // On Linux a thread's nice value is its own: this lowers the worker, not the process.
+    // Failing to lower it only costs fairness, never correctness.
+    if (nice_ > 0) (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice_);
     for (;;) {
         std::function<void()> task;
         {

@@ -14,8 +14,10 @@ namespace zelvo::work {
 
 class WorkerPool {
 public:
-    /// `threads` workers (at least one) and room for `max_queued` waiting tasks.
-    WorkerPool(std::size_t threads, std::size_t max_queued);
+    /// `threads` workers (at least one) and room for `max_queued` waiting tasks. The
+    /// workers run at `nice` (0 to 19): above 0 they yield the cores to the event loops
+    /// whenever both want them, so a burst of hashing does not slow deliveries.
+    WorkerPool(std::size_t threads, std::size_t max_queued, int nice = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -33,6 +35,7 @@ private:
     std::condition_variable ready_;
     std::deque<std::function<void()>> queue_;
     std::size_t max_queued_;
+    int nice_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

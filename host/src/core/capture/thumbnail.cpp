@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace zelvo::core::capture {
 
@@ -88,23 +90,24 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height) {
     return static_cast<std::uint32_t>(rounded);
 }
 
-std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
-                                        std::uint32_t out_height) {
+namespace {
+
+/// Output rows `first_row` … `end_row` - 1 of the box-scaled picture into `out`.
+void box_scale_rows(const ports::RgbaPicture& picture, const AxisTaps& columns, const AxisTaps& rows,
+                    std::uint32_t out_width, std::uint32_t first_row, std::uint32_t end_row,
+                    std::uint8_t* out) {
     const std::size_t in_width = picture.width;
-    const AxisTaps columns = axis_taps(picture.width, out_width);
-    const AxisTaps rows = axis_taps(picture.height, out_height);
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(out_width) * out_height * 3);
     // Rows first: each output row is a weighted sum of a few whole input rows (all four
     // channels, so the loop runs over contiguous bytes), then the columns of that sum.
     std::vector<float> sum(in_width * 4);
-    for (std::uint32_t y = 0; y < out_height; ++y) {
+    for (std::uint32_t y = first_row; y < end_row; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0f);
         for (std::uint32_t k = 0; k < rows.count[y]; ++k) {
             const float weight = rows.weights[rows.offset[y] + k];
             const std::uint8_t* row = picture.pixels.data() + (rows.first[y] + k) * in_width * 4;
             for (std::size_t i = 0; i < in_width * 4; ++i) sum[i] += static_cast<float>(row[i]) * weight;
         }
-        std::uint8_t* dst = out.data() + static_cast<std::size_t>(y) * out_width * 3;
+        std::uint8_t* dst = out + static_cast<std::size_t>(y) * out_width * 3;
         for (std::uint32_t x = 0; x < out_width; ++x) {
             float r = 0, g = 0, b = 0;
             const float* weights = columns.weights.data() + columns.offset[x];
@@ -119,6 +122,37 @@ std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::
             dst[x * 3 + 2] = to_byte(b);
         }
     }
+}
+
+// Below this many input pixels a second thread costs more than it saves.
+constexpr std::size_t kSplitPixels = std::size_t{1} << 20;
+
+}  // namespace
+
+std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
+                                        std::uint32_t out_height) {
+    const AxisTaps columns = axis_taps(picture.width, out_width);
+    const AxisTaps rows = axis_taps(picture.height, out_height);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(out_width) * out_height * 3);
+    // The scaler reads every byte of the frame once: on a large frame the work is split
+    // by output rows over two cores. Each row is computed the same way either way.
+    const bool split = out_height > 1 && std::thread::hardware_concurrency() > 1 &&
+                       std::size_t{picture.width} * picture.height >= kSplitPixels;
+    if (!split) {
+        box_scale_rows(picture, columns, rows, out_width, 0, out_height, out.data());
+        return out;
+    }
+    const std::uint32_t middle = out_height / 2;
+    std::thread second;
+    try {
+        second = std::thread(
+            [&] { box_scale_rows(picture, columns, rows, out_width, middle, out_height, out.data()); });
+    } catch (const std::system_error&) {  // no thread to be had: all on this one
+        box_scale_rows(picture, columns, rows, out_width, 0, out_height, out.data());
+        return out;
+    }
+    box_scale_rows(picture, columns, rows, out_width, 0, middle, out.data());
+    second.join();
     return out;
 }
 

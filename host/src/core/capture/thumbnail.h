@@ -22,7 +22,7 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height);
 
 /// The picture scaled to `out_width` × `out_height` with an area-averaging (box)
 /// filter, both down and up, as packed RGB (alpha dropped). The picture must be
-/// non-empty and hold width × height × 4 bytes.
+/// non-empty and hold width × height × 4 bytes. Large pictures are scaled on two threads.
 std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
                                         std::uint32_t out_height);
 
