@@ -17,6 +17,7 @@ import { clientStore } from "../../state/store";
 import { startHome } from "../../home/start";
 import { startPresence } from "../../presence/start";
 import { homeActions } from "./regions/HomeArea";
+import { startVoiceFeature } from "./voiceStart";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
@@ -34,6 +35,7 @@ export const featureStartTasks: StartTask[] = [
   { name: "navigation keys", start: () => startNavigation() },
   { name: "presence", start: startPresence },
   { name: "live direct messages", start: () => startHome() },
+  { name: "voice", start: startVoiceFeature },
   {
     name: "profile card from message authors",
     start: () => plugChatSlot("openProfile", (userId) => void homeActions.openProfile(userId)),
