@@ -114,11 +114,9 @@ export class Client {
     desktop: Desktop,
     dataHome: string,
     env: Record<string, string> = {},
-    /** Command-line switches; the web engine takes Chromium's own from there too. */
-    args: string[] = [],
   ): Promise<Client> {
     const port = await freePort();
-    const child = spawn(join(buildDir, "host", "zelvo-client"), args, {
+    const child = spawn(join(buildDir, "host", "zelvo-client"), [], {
       env: {
         ...process.env,
         DISPLAY: desktop.display,

@@ -225,41 +225,26 @@ export interface InboundAudio {
   energy: number;
 }
 
-/** The audio the page received so far, summed over its peer connections. */
-export function inboundAudio(page: Page): Promise<InboundAudio> {
-  return page.evaluate(async () => {
-    const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
-    const total = { streams: 0, bytes: 0, energy: 0 };
-    for (const peer of peers) {
-      if (peer.connectionState === "closed") continue;
-      const stats = await peer.getStats();
-      stats.forEach((report: Record<string, unknown>) => {
-        if (report.type !== "inbound-rtp" || report.kind !== "audio") return;
-        const bytes = Number(report.bytesReceived ?? 0);
-        if (bytes > 0) total.streams += 1;
-        total.bytes += bytes;
-        total.energy += Number(report.totalAudioEnergy ?? 0);
-      });
-    }
-    return total;
-  });
+/** Runs in a page: the audio it received so far, summed over its peer connections. */
+export async function readInboundAudio(): Promise<InboundAudio> {
+  const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
+  const total = { streams: 0, bytes: 0, energy: 0 };
+  for (const peer of peers) {
+    if (peer.connectionState === "closed") continue;
+    const stats = await peer.getStats();
+    stats.forEach((report: Record<string, unknown>) => {
+      if (report.type !== "inbound-rtp" || report.kind !== "audio") return;
+      const bytes = Number(report.bytesReceived ?? 0);
+      if (bytes > 0) total.streams += 1;
+      total.bytes += bytes;
+      total.energy += Number(report.totalAudioEnergy ?? 0);
+    });
+  }
+  return total;
 }
 
-/** The audio the page sent so far. */
-export function outboundAudioBytes(page: Page): Promise<number> {
-  return page.evaluate(async () => {
-    const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
-    let bytes = 0;
-    for (const peer of peers) {
-      if (peer.connectionState === "closed") continue;
-      (await peer.getStats()).forEach((report: Record<string, unknown>) => {
-        if (report.type === "outbound-rtp" && report.kind === "audio")
-          bytes += Number(report.bytesSent ?? 0);
-      });
-    }
-    return bytes;
-  });
-}
+/** The audio a Playwright page received so far. */
+export const inboundAudio = (page: Page): Promise<InboundAudio> => page.evaluate(readInboundAudio);
 
 /** The interface signed in as `account` with `channelId` open, its peer connections recorded. */
 export async function openVoiceClient(
