@@ -19,7 +19,6 @@ import {
   openVoiceClient,
   readInboundAudio,
   RECORD_PEERS,
-  SEEM_ONLINE,
   serviceMediaArgs,
   type MediaServer,
 } from "./media";
@@ -72,7 +71,6 @@ describe("voice in the desktop client", () => {
     });
     const { page } = client;
     await page.evaluateOnNewDocument(RECORD_PEERS);
-    await page.evaluateOnNewDocument(SEEM_ONLINE);
     await page.evaluate(
       ({ session, serverId, channelId }) => {
         localStorage.setItem("zelvo_session", session);

@@ -1,7 +1,7 @@
 /**
  * Media tests: LiveKit's server on this machine, a service that hands out its tokens,
  * Chromium with fake capture devices, and the audio statistics of a page's peer
- * connections. These suites run inside a network namespace that has only loopback.
+ * connections. These suites run inside a closed network namespace (scripts/in-media-netns).
  */
 import { spawn, type ChildProcess } from "node:child_process";
 import { createHmac, randomBytes } from "node:crypto";
@@ -210,14 +210,6 @@ export const RECORD_PEERS = () => {
   } as typeof RTCPeerConnection;
 };
 
-/**
- * The loopback-only namespace has no network interface, so Chromium reports itself
- * offline and the connection dot would say so; the service is reachable all the same.
- */
-export const SEEM_ONLINE = () => {
-  Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-};
-
 export interface InboundAudio {
   /** Inbound audio streams with at least one packet. */
   streams: number;
@@ -256,7 +248,6 @@ export async function openVoiceClient(
 ): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   await context.addInitScript(RECORD_PEERS);
-  await context.addInitScript(SEEM_ONLINE);
   await context.addInitScript(
     ({ session, serverId, channelId }) => {
       if (localStorage.getItem("zelvo_session")) return;

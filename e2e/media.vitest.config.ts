@@ -2,8 +2,8 @@ import { defineConfig } from "vitest/config";
 import { fileURLToPath } from "node:url";
 
 // Suites that move audio and video: a real media server, Chromium with fake devices, and
-// the desktop client. They run inside a network namespace with loopback only
-// (scripts/test-all), so no packet leaves the machine.
+// the desktop client. They run inside a closed network namespace (scripts/in-media-netns,
+// as scripts/test-all does), so no packet leaves the machine.
 export default defineConfig({
   root: fileURLToPath(new URL("..", import.meta.url)),
   test: {
