@@ -156,6 +156,29 @@ describe("voice channels with a media server", () => {
     for (const page of [a, b, c]) await page.getByRole("button", { name: "Завершить" }).click();
   });
 
+  it("another server on screen hides the voice bar while the call goes on", async () => {
+    const [a, b] = pages;
+    await call("POST", "/servers", anna.accessToken, { name: "Второй" });
+    await a.reload();
+    await a.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+    await joinFromHeader(a, "Штаб");
+    await joinFromHeader(b, "Штаб");
+    await expect.poll(async () => (await inboundAudio(a)).streams, { timeout: 15_000 }).toBe(1);
+
+    await a.getByRole("button", { name: "Второй", exact: true }).click();
+    await a.locator(".server-panel__server-name", { hasText: "Второй" }).waitFor();
+    expect(await a.getByRole("region", { name: "Голосовой штаб" }).count()).toBe(0);
+    expect(await a.getByRole("button", { name: "Отключиться" }).count()).toBe(0);
+    const before = await inboundAudio(a);
+    await sleep(1_500);
+    expect((await inboundAudio(a)).bytes - before.bytes).toBeGreaterThan(2_000);
+    expect(await channelRowNames(b)).toEqual(["boris (вы)", "anna"]);
+
+    await a.getByRole("button", { name: "Голосовой клуб", exact: true }).click();
+    await a.getByRole("region", { name: "Голосовой штаб" }).waitFor();
+    expect(await channelRowNames(a)).toEqual(["anna (вы)", "boris"]);
+  });
+
   it("a token opens only its own channel's room, and not after it expired", async () => {
     const { token } = await call<{ url: string; token: string }>(
       "POST",

@@ -194,14 +194,18 @@ async function main() {
     for (const p of people.slice(1))
       await api(service.url, "POST", `/invites/${encodeURIComponent(code)}/join`, p.access_token);
 
+    // Three people talk (the two of the small call and the one who joins the big one);
+    // the others sit in the call muted, so eight browsers fit on a small machine.
+    const talks = (i) => i <= 1 || i === PEOPLE - 1;
     const pages = [];
-    for (const p of people) {
+    for (const [i, p] of people.entries()) {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
       await context.addInitScript(
-        ({ session, serverId, channelId }) => {
+        ({ session, serverId, channelId, muted }) => {
           localStorage.setItem("zelvo_session", session);
           localStorage.setItem("zelvo_active_server_id", serverId);
           localStorage.setItem("zelvo_active_channel_id", channelId);
+          localStorage.setItem("zelvo_voice_muted", String(muted));
           // Eight pages share two cores: the tone needs no echo or noise processing.
           localStorage.setItem(
             "zelvo_voice_prefs",
@@ -216,6 +220,7 @@ async function main() {
           session: JSON.stringify({ accessToken: p.access_token, refreshToken: p.refresh_token }),
           serverId,
           channelId,
+          muted: !talks(i),
         },
       );
       const page = await context.newPage();
@@ -244,7 +249,7 @@ async function main() {
       }
     }
     async function leave(page) {
-      await pill(page, "Выйти из голоса").click();
+      await pill(page, "Выйти из голоса").click({ timeout: 60_000 });
       await pill(page, "Войти в голос").waitFor();
     }
 
@@ -268,12 +273,12 @@ async function main() {
       if (r < ROUNDS - 1) await leave(last);
     }
 
-    // Everyone talks: each microphone reaches the PEOPLE - 1 others through the server.
+    // Each talking microphone reaches the PEOPLE - 1 others through the server.
     await sleep(3_000);
     const before = cpuTicks(media.child.pid);
     await sleep(CPU_WINDOW_MS);
     const used = (cpuTicks(media.child.pid) - before) / TICKS; // CPU seconds
-    const streams = PEOPLE * (PEOPLE - 1);
+    const streams = people.filter((_, i) => talks(i)).length * (PEOPLE - 1);
     const percentPerStream = ((used / (CPU_WINDOW_MS / 1000)) * 100) / streams;
 
     const joinTwo = median(intoOne);
