@@ -24,6 +24,7 @@ cpp: bootstrap ui
 	@cmake -S . -B $(BUILD) -DZELVO_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory 2>&1 | { grep -vE '^\[ *[0-9]+%\]|^Consolidate|^Automatic' || true; }
 	@test -x $(BUILD)/server/zelvo-server && test -x $(BUILD)/host/zelvo-client
+	@scripts/livekit $(BUILD)
 
 build: cpp
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { HostBridge } from "./bridge";
-import { forgetVoiceChannel, startHostEventListeners } from "./hostEvents";
+import { forgetVoiceChannel, plugWindowClosingVoice, startHostEventListeners } from "./hostEvents";
 
 type Handler = (event: { event: string; id: number; payload: unknown }) => void;
 
@@ -69,6 +69,20 @@ describe("host event listeners", () => {
     expect(host.count()).toBe(0);
     host.emit("zelvo://window-closing", null);
     expect(leaveVoice).toHaveBeenCalledTimes(1);
+  });
+
+  it("ends the call of the voice feature that plugged itself in, until it unplugs", async () => {
+    const host = installHost();
+    const endCall = vi.fn();
+    const unplug = plugWindowClosingVoice(endCall);
+    const stop = startHostEventListeners({ setPresenceStatus: vi.fn(), leaveVoice: vi.fn() });
+    await host.confirm();
+    host.emit("zelvo://window-closing", null);
+    expect(endCall).toHaveBeenCalledTimes(1);
+    unplug();
+    host.emit("zelvo://window-closing", null);
+    expect(endCall).toHaveBeenCalledTimes(1);
+    stop();
   });
 
   it("undoes registrations the host confirms only after the main view went", async () => {

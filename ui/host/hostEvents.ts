@@ -22,6 +22,16 @@ export function forgetVoiceChannel(storage: Storage = localStorage): void {
   storage.removeItem("zelvo_voice_channel_id");
 }
 
+let windowClosingVoice: (() => void) | null = null;
+
+/** How the voice feature ends a call when the window goes to the tray; returns the way to unplug. */
+export function plugWindowClosingVoice(leave: () => void): () => void {
+  windowClosingVoice = leave;
+  return () => {
+    if (windowClosingVoice === leave) windowClosingVoice = null;
+  };
+}
+
 /**
  * Registers both listeners; call it inside the host only, when the main view is first
  * shown, and call the answer when the main view goes. Stopping before the host has
@@ -45,7 +55,12 @@ export function startHostEventListeners(actions: HostEventActions): () => void {
       if (status) actions.setPresenceStatus(status);
     }),
   );
-  keep(listen<null>(WINDOW_CLOSING_EVENT, () => actions.leaveVoice()));
+  keep(
+    listen<null>(WINDOW_CLOSING_EVENT, () => {
+      actions.leaveVoice();
+      windowClosingVoice?.();
+    }),
+  );
 
   return () => {
     stopped = true;

@@ -18,6 +18,7 @@ import { startHome } from "../../home/start";
 import { startPresence } from "../../presence/start";
 import { homeActions } from "./regions/HomeArea";
 import { startActivityAndNotifications } from "./activityAndNotifications";
+import { startVoiceFeature } from "./voiceStart";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
@@ -36,6 +37,7 @@ export const featureStartTasks: StartTask[] = [
   { name: "presence", start: startPresence },
   { name: "live direct messages", start: () => startHome() },
   { name: "game detection and desktop notifications", start: startActivityAndNotifications },
+  { name: "voice", start: startVoiceFeature },
   {
     name: "profile card from message authors",
     start: () => plugChatSlot("openProfile", (userId) => void homeActions.openProfile(userId)),

@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     // does not have (it takes the whole primary screen itself). They are passed so a
     // newer engine that knows them behaves like the Windows one. The language switch
     // gives the engine's own texts (form checks, its file picker's labels) in Russian.
+    // Switches already in the environment (the media tests' fake devices) come after ours.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QByteArray::fromStdString(std::string(core::main_window_config().browser_args) + " --lang=ru"));
+            QByteArray::fromStdString(std::string(core::main_window_config().browser_args) + " --lang=ru ") +
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
 
     linux_host::register_app_scheme();
     QApplication app(argc, argv);

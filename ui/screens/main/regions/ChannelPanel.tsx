@@ -10,14 +10,23 @@ import { navigation } from "../../../state/startup/navigation";
 import { sessionLifecycle } from "../../../state/session";
 import { useClientStore } from "../../../state/store";
 import { useChannelRowMarks } from "../../../unread/ChannelMarks";
+import { VoicePeople, VoiceStatusLine } from "../../../voice/VoiceControls";
 
 /** The active server's header, tools and channel list, with the account bar at the bottom. */
 export function ChannelPanel() {
   return (
     <ServerChannelPanel
-      footer={<AccountBar />}
+      footer={
+        <>
+          <VoiceStatusLine />
+          <AccountBar />
+        </>
+      }
       channelMarks={useChannelRowMarks()}
       isMuted={useIsMuted()}
+      renderBelow={(channel) =>
+        channel.channel_type === "voice" ? <VoicePeople channel={channel} /> : null
+      }
     />
   );
 }

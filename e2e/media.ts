@@ -1,0 +1,282 @@
+/**
+ * Media tests: LiveKit's server on this machine, a service that hands out its tokens,
+ * Chromium with fake capture devices, and the audio statistics of a page's peer
+ * connections. These suites run inside a closed network namespace (scripts/in-media-netns).
+ */
+import { spawn, type ChildProcess } from "node:child_process";
+import { createHmac, randomBytes } from "node:crypto";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium, type Browser, type Page } from "playwright-core";
+import { freePort } from "./service";
+
+const root = resolve(import.meta.dirname, "..");
+const buildDir = join(root, process.env.ZELVO_BUILD_DIR ?? "build");
+
+/** Chromium's switches for calls without devices or prompts, on loopback only. */
+export const FAKE_MEDIA_SWITCHES = [
+  "--use-fake-device-for-media-stream",
+  "--use-fake-ui-for-media-stream",
+  "--allow-loopback-in-peer-connection",
+];
+
+export interface MediaServer {
+  /** The address clients connect to (ws://). */
+  url: string;
+  key: string;
+  secret: string;
+  process: ChildProcess;
+  stop(): Promise<void>;
+}
+
+/** Starts LiveKit's server on free ports with a fresh key pair, bound to 127.0.0.1. */
+export async function startMediaServer(): Promise<MediaServer> {
+  const binary = join(buildDir, "livekit", "livekit-server");
+  const dir = mkdtempSync(join(tmpdir(), "zelvo-livekit-"));
+  const port = await freePort();
+  const tcpPort = await freePort();
+  const udpStart = 40000 + Math.floor(Math.random() * 200) * 100;
+  const key = `API${randomBytes(6).toString("hex")}`;
+  const secret = randomBytes(32).toString("hex");
+  const config = join(dir, "livekit.yaml");
+  writeFileSync(
+    config,
+    [
+      `port: ${port}`,
+      `bind_addresses: ["127.0.0.1"]`,
+      "rtc:",
+      `  tcp_port: ${tcpPort}`,
+      `  port_range_start: ${udpStart}`,
+      `  port_range_end: ${udpStart + 99}`,
+      "  use_external_ip: false",
+      "  node_ip: 127.0.0.1",
+      "  enable_loopback_candidate: true",
+      "keys:",
+      `  ${key}: ${secret}`,
+      "logging:",
+      `  level: ${process.env.ZELVO_E2E_LOG ? "info" : "warn"}`,
+    ].join("\n"),
+    { mode: 0o600 },
+  );
+  const child = spawn(binary, ["--config", config], {
+    stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
+  });
+  const httpUrl = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    if (child.exitCode !== null) throw new Error(`livekit-server exited with ${child.exitCode}`);
+    const up = await fetch(httpUrl).then(
+      (r) => r.ok,
+      () => false,
+    );
+    if (up) break;
+    if (Date.now() > deadline) throw new Error("livekit-server did not answer within 20 s");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return {
+    url: `ws://127.0.0.1:${port}`,
+    key,
+    secret,
+    process: child,
+    stop: async () => {
+      if (child.exitCode === null && child.signalCode === null) {
+        const gone = new Promise((r) => child.once("exit", r));
+        child.kill("SIGTERM");
+        const hard = setTimeout(() => child.kill("SIGKILL"), 5_000);
+        await gone;
+        clearTimeout(hard);
+      }
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The service's flags that point its voice tokens at `media`. */
+export const serviceMediaArgs = (media: MediaServer) => [
+  "--livekit-url",
+  media.url,
+  "--livekit-key",
+  media.key,
+  "--livekit-secret",
+  media.secret,
+];
+
+const base64url = (data: string | Buffer) => Buffer.from(data).toString("base64url");
+
+/** A media token signed like the service signs them, with the claims given. */
+export function signMediaToken(secret: string, claims: Record<string, unknown>): string {
+  const input = `${base64url(JSON.stringify({ alg: "HS256", typ: "JWT" }))}.${base64url(JSON.stringify(claims))}`;
+  return `${input}.${createHmac("sha256", secret).update(input).digest("base64url")}`;
+}
+
+/** The claims of a token (not checked). */
+export const tokenClaims = (token: string): Record<string, unknown> =>
+  JSON.parse(Buffer.from(token.split(".")[1], "base64url").toString()) as Record<string, unknown>;
+
+/** The media server's own check of a token: the HTTP status it answers. */
+export async function validateToken(media: MediaServer, token: string): Promise<number> {
+  const http = media.url.replace(/^ws/, "http");
+  const res = await fetch(`${http}/rtc/validate?access_token=${encodeURIComponent(token)}`);
+  return res.status;
+}
+
+/** Who is in a room, asked of the media server's room service with an admin token. */
+export async function roomParticipants(media: MediaServer, room: string): Promise<string[]> {
+  const now = Math.floor(Date.now() / 1000);
+  const admin = signMediaToken(media.secret, {
+    iss: media.key,
+    nbf: now - 5,
+    exp: now + 60,
+    video: { roomAdmin: true, roomList: true, room },
+  });
+  const http = media.url.replace(/^ws/, "http");
+  const res = await fetch(`${http}/twirp/livekit.RoomService/ListParticipants`, {
+    method: "POST",
+    headers: { Authorization: `Bearer ${admin}`, "Content-Type": "application/json" },
+    body: JSON.stringify({ room }),
+  });
+  if (!res.ok) return [];
+  const body = (await res.json()) as { participants?: { identity: string }[] };
+  return (body.participants ?? []).map((p) => p.identity).sort();
+}
+
+/**
+ * A WAV file the fake microphone plays in a loop: a voice-like tone, loud enough for the
+ * media server's speaker detection (Chromium's own fake sound is a short beep a second).
+ */
+export function fakeVoiceFile(): string {
+  const rate = 48_000;
+  const seconds = 2;
+  const samples = rate * seconds;
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write("RIFF", 0);
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write("WAVEfmt ", 8);
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20); // PCM
+  wav.writeUInt16LE(1, 22); // mono
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36);
+  wav.writeUInt32LE(samples * 2, 40);
+  for (let i = 0; i < samples; i++) {
+    const t = i / rate;
+    // A gliding pitch with a syllable-like swell, never quite silent.
+    const pitch = 180 + 60 * Math.sin(2 * Math.PI * 0.5 * t);
+    const swell = 0.55 + 0.45 * Math.sin(2 * Math.PI * 3 * t);
+    const value = 0.6 * swell * Math.sin(2 * Math.PI * pitch * t);
+    wav.writeInt16LE(Math.round(value * 32767), 44 + i * 2);
+  }
+  const file = join(tmpdir(), "zelvo-fake-voice.wav");
+  writeFileSync(file, wav);
+  return file;
+}
+
+/** Chromium with fake microphone and camera, granting capture without asking. */
+export function launchMediaBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--autoplay-policy=no-user-gesture-required",
+      ...FAKE_MEDIA_SWITCHES,
+      `--use-file-for-fake-audio-capture=${fakeVoiceFile()}`,
+    ],
+  });
+}
+
+/**
+ * Keeps every peer connection the page makes in `window.__peers`, so a test can read
+ * their statistics. Install before the page's own scripts run.
+ */
+export const RECORD_PEERS = () => {
+  const Native = window.RTCPeerConnection;
+  const peers: RTCPeerConnection[] = [];
+  (window as unknown as { __peers: RTCPeerConnection[] }).__peers = peers;
+  window.RTCPeerConnection = class extends Native {
+    constructor(config?: RTCConfiguration) {
+      super(config);
+      peers.push(this);
+    }
+  } as typeof RTCPeerConnection;
+};
+
+export interface InboundAudio {
+  /** Inbound audio streams with at least one packet. */
+  streams: number;
+  bytes: number;
+  energy: number;
+}
+
+/** Runs in a page: the audio it received so far, summed over its peer connections. */
+export async function readInboundAudio(): Promise<InboundAudio> {
+  const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
+  const total = { streams: 0, bytes: 0, energy: 0 };
+  for (const peer of peers) {
+    if (peer.connectionState === "closed") continue;
+    const stats = await peer.getStats();
+    stats.forEach((report: Record<string, unknown>) => {
+      if (report.type !== "inbound-rtp" || report.kind !== "audio") return;
+      const bytes = Number(report.bytesReceived ?? 0);
+      if (bytes > 0) total.streams += 1;
+      total.bytes += bytes;
+      total.energy += Number(report.totalAudioEnergy ?? 0);
+    });
+  }
+  return total;
+}
+
+/** The audio a Playwright page received so far. */
+export const inboundAudio = (page: Page): Promise<InboundAudio> => page.evaluate(readInboundAudio);
+
+/** The interface signed in as `account` with `channelId` open, its peer connections recorded. */
+export async function openVoiceClient(
+  browser: Browser,
+  serviceUrl: string,
+  session: string,
+  serverId: string,
+  channelId: string,
+): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript(RECORD_PEERS);
+  await context.addInitScript(
+    ({ session, serverId, channelId }) => {
+      if (localStorage.getItem("zelvo_session")) return;
+      localStorage.setItem("zelvo_session", session);
+      localStorage.setItem("zelvo_active_server_id", serverId);
+      localStorage.setItem("zelvo_active_channel_id", channelId);
+    },
+    { session, serverId, channelId },
+  );
+  const page = await context.newPage();
+  await page.goto(serviceUrl);
+  await page.getByRole("img", { name: "Realtime", exact: true }).waitFor();
+  return page;
+}
+
+/** Presses the chat header's join button and waits until the call is up. */
+export async function joinFromHeader(page: Page, channelName: string): Promise<void> {
+  await page.locator(`.chat-header__name[title="${channelName}"]`).waitFor();
+  await page.locator(".chat-header").getByRole("button", { name: "Войти в голос" }).click();
+  await page.getByText(`Вы подключились к голосовому каналу: ${channelName}`).waitFor();
+}
+
+/** The people listed under the joined channel's row, by name as shown. */
+export const channelRowPeople = (page: Page) =>
+  page
+    .getByRole("list", { name: "Каналы" })
+    .getByRole("list", { name: "Участники голоса" })
+    .locator(".voice-people__row");
+
+/** The names listed under the joined channel's row, as shown. */
+export const channelRowNames = (page: Page) =>
+  channelRowPeople(page).locator(".voice-people__name").allTextContents();
