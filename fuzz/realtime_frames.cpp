@@ -1,11 +1,12 @@
 // What a realtime client can send: the upgrade request and then any bytes as WebSocket
-// frames, read by a server-side stream set up as the service sets up its realtime
-// connections (server role, 4 KiB message limit, frames read and dropped). The first
-// byte picks what the rest is:
-//   even  frames after a valid upgrade request
+// frames. The first byte picks what the rest is:
+//   even  frames, read by the service's frame reader (4 KiB message limit) in pieces
+//         whose size the first byte also picks, as reads off a socket arrive
 //   odd   the whole request, read by the HTTP parser with the service's body limit
-// Nothing may crash or hang; every read ends with a message or an error.
+// Nothing may crash or hang; the reader keeps at most one frame header or control frame,
+// hands out only whole control frames, and once it refuses it stays refused.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,78 +15,61 @@
 #include <boost/beast/_experimental/test/stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
+
+#include "realtime/frame_reader.h"
 
 namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = beast::http;
-namespace websocket = beast::websocket;
-
-constexpr std::string_view kUpgrade =
-    "GET /ws?token=abc HTTP/1.1\r\n"
-    "Host: 127.0.0.1:8787\r\n"
-    "Upgrade: websocket\r\n"
-    "Connection: Upgrade\r\n"
-    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-    "Sec-WebSocket-Version: 13\r\n"
-    "Origin: zelvo://localhost\r\n\r\n";
+using zelvo::realtime::FrameReader;
 
 // The service's limits: the request body limit of a JSON call and the realtime message limit.
 constexpr std::uint64_t kBodyLimit = std::uint64_t{8} << 20;
 constexpr std::size_t kMessageLimit = 4096;
+// The most a reader may hold: a 14-byte header, or a control frame's 6 + 125 bytes.
+constexpr std::size_t kMostKept = 14 + 125;
 
-void read_frames(websocket::stream<beast::test::stream&>& ws) {
-    beast::flat_buffer buffer;
-    // Each read either takes a message (which the service drops) or fails; the input is
-    // finite, so a loop that does not end is a hang.
-    for (int i = 0; i < 100000; ++i) {
-        beast::error_code ec;
-        ws.read(buffer, ec);
-        if (ec) return;
-        if (buffer.size() > kMessageLimit) __builtin_trap();
-        buffer.consume(buffer.size());
+void read_frames(const std::uint8_t* data, std::size_t size, std::size_t piece) {
+    FrameReader reader(kMessageLimit);
+    auto on_control = [](std::uint8_t opcode, const std::string& payload) {
+        if (opcode < FrameReader::kClose || opcode > FrameReader::kPong || payload.size() > 125)
+            __builtin_trap();
+        return opcode != FrameReader::kClose;
+    };
+    std::uint16_t refused = 0;
+    while (size > 0) {
+        auto take = std::min(piece, size);
+        auto code = reader.consume(data, take, on_control);
+        if (refused != 0 && code != refused) __builtin_trap();
+        if (code != 0 && code != FrameReader::kProtocolError && code != FrameReader::kTooBig) __builtin_trap();
+        refused = code;
+        if (reader.kept() > kMostKept) __builtin_trap();
+        data += take;
+        size -= take;
     }
-    __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    if (data[0] % 2 == 0) {
+        read_frames(data + 1, size - 1, std::size_t{data[0] / 2u} + 1);
+        return 0;
+    }
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     asio::io_context ioc;
     beast::test::stream client(ioc);
     beast::test::stream server(ioc);
     server.connect(client);
-
-    websocket::stream<beast::test::stream&> ws(server);
-    ws.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& res) { res.set(bhttp::field::server, "zelvo-server"); }));
-    ws.read_message_max(kMessageLimit);
-
+    server.append(rest);
+    server.close_remote();
+    beast::flat_buffer buffer;
+    bhttp::request_parser<bhttp::string_body> parser;
+    parser.body_limit(kBodyLimit);
     beast::error_code ec;
-    if (data[0] % 2 == 0) {
-        server.append(kUpgrade);
-        server.append(rest);
-        server.close_remote();
-        ws.accept(ec);
-        if (ec) __builtin_trap();  // the upgrade request is valid
-        read_frames(ws);
-    } else {
-        server.append(rest);
-        server.close_remote();
-        beast::flat_buffer buffer;
-        bhttp::request_parser<bhttp::string_body> parser;
-        parser.body_limit(kBodyLimit);
-        bhttp::read(server, buffer, parser, ec);
-        if (ec) return 0;
-        auto request = parser.release();
-        if (!websocket::is_upgrade(request)) return 0;
-        ws.accept(request, ec);
-        if (ec) return 0;
-        read_frames(ws);
-    }
+    bhttp::read(server, buffer, parser, ec);
     return 0;
 }
