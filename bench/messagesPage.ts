@@ -6,7 +6,10 @@ import { readFile } from "node:fs/promises";
 import { extname, join } from "node:path";
 import type { Page } from "playwright-core";
 
-const DIST = new URL("../ui/dist/", import.meta.url).pathname;
+// Another build of the interface can be measured in the same way (before and after a change).
+const DIST = process.env.ZELVO_BENCH_UI_DIR
+  ? `${process.env.ZELVO_BENCH_UI_DIR.replace(/\/$/, "")}/`
+  : new URL("../ui/dist/", import.meta.url).pathname;
 export const ORIGIN = "http://zelvo.test";
 
 const TYPES: Record<string, string> = {
@@ -71,7 +74,10 @@ export async function serveFixtures(page: Page, perChannel: number): Promise<voi
     c1: fixtureMessages("c1", perChannel),
     c2: fixtureMessages("c2", perChannel),
   };
-  await page.route(`${ORIGIN}/**`, async (route) => {
+  // Each loaded message asks for its reactions; those go unanswered (the fixture host does
+  // not exist) instead of through the driver one by one, which would time the driver.
+  const routed = (url: URL) => url.origin === ORIGIN && !/\/reactions(\/|$)/.test(url.pathname);
+  await page.route(routed, async (route) => {
     const url = new URL(route.request().url());
     const path = url.pathname;
     if (!path.startsWith("/api/")) {
