@@ -13,7 +13,7 @@ import type { Browser, Page } from "playwright-core";
 import { launchBrowser } from "../../e2e/browser";
 import { newAccount, serviceCall } from "../../e2e/accounts";
 import { startService, type RunningService } from "../../e2e/service";
-import { ORIGIN, serveFixtures } from "../messagesPage";
+import { fixtureServer, openFirstChannel } from "../messagesPage";
 import { median, round1, writeResults, type ResultRow } from "./results";
 
 const RUNS = Number(process.env.ZELVO_BENCH_RUNS ?? 9);
@@ -94,7 +94,8 @@ describe("the interface in Chromium", () => {
   it("draws a channel of 1,000 messages and switches back to one seen before", async () => {
     browser ??= await launchBrowser();
     const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    await serveFixtures(page, 1_000);
+    const fixtures = await fixtureServer(1_000);
+    await openFirstChannel(page);
     await page.addInitScript(instrument);
     // Watched from the page's start, so a draw before the load event is seen when it happens.
     await page.addInitScript(() =>
@@ -109,7 +110,7 @@ describe("the interface in Chromium", () => {
     let drawnRows = 0;
     let nodes = 0;
     for (let run = 0; run <= RUNS; run++) {
-      await page.goto(`${ORIGIN}/`);
+      await page.goto(`${fixtures.origin}/`);
       const painted = await mark(page, "c1");
       const draw = painted - (await answeredAt(page, "/channels/c1/messages"));
       [drawnRows, nodes] = await page.evaluate(() => [
@@ -142,6 +143,7 @@ describe("the interface in Chromium", () => {
       emptyFrames += timing.empty;
     }
     await page.close();
+    await fixtures.close();
     rows.push(
       bound("channel of 1,000 messages: drawn after its answer (median)", median(firstDraws), 100),
       bound("switch back to a channel seen before (median)", median(switches), 50),
