@@ -1,12 +1,4 @@
-import {
-  lazy,
-  startTransition,
-  StrictMode,
-  Suspense,
-  useEffect,
-  useState,
-  type ReactNode,
-} from "react";
+import { lazy, StrictMode, Suspense, useEffect, type ReactNode } from "react";
 import { createRoot } from "react-dom/client";
 import { applyTheme } from "./components/theme";
 import { mainViewStartTasks, startAll } from "./state/startup/mainViewStart";
@@ -21,25 +13,18 @@ import { isInsideHost } from "./host/bridge";
 // The first screen is the sign-in or the loading screen, drawn from this file alone; the
 // signed-in screens come as their own files, fetched at once while the user signs in or
 // the data loads.
-const loadSignedIn = () => import("./App");
-const SignedIn = lazy(() => loadSignedIn().then((m) => ({ default: m.App })));
+const signedInFiles = import("./App");
+const SignedIn = lazy(() => signedInFiles.then((m) => ({ default: m.App })));
 
 /** The first screens here, the others from the signed-in screens' files. */
 function Root() {
   const wanted = useScreen();
   const themeMode = useClientStore((s) => s.themeMode);
   useEffect(() => applyTheme(themeMode), [themeMode]);
-  useEffect(() => void loadSignedIn(), []);
 
-  // Coming into the main window is drawn in the background, in slices between which the
-  // answers of the next loading wave are handled and its requests go out; meanwhile the
-  // loading screen stays. Going back to the first screens is drawn at once.
-  const first = wanted === "signIn" || wanted === "loading";
-  const [signedIn, setSignedIn] = useState(!first);
-  if (first && signedIn) setSignedIn(false);
-  useEffect(() => {
-    if (!first) startTransition(() => setSignedIn(true));
-  }, [first]);
+  // Whatever comes after the first screens is drawn at once when its data is there (the
+  // main window's frame first, its lists as they arrive).
+  const signedIn = wanted !== "signIn" && wanted !== "loading";
 
   let screen: ReactNode;
   if (signedIn)
