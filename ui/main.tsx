@@ -1,4 +1,4 @@
-import { lazy, StrictMode, Suspense, useEffect, type ReactNode } from "react";
+import { StrictMode, useEffect, useState, type ComponentType } from "react";
 import { createRoot } from "react-dom/client";
 import { applyTheme } from "./components/theme";
 import { mainViewStartTasks, startAll } from "./state/startup/mainViewStart";
@@ -13,8 +13,11 @@ import { isInsideHost } from "./host/bridge";
 // The first screen is the sign-in or the loading screen, drawn from this file alone; the
 // signed-in screens come as their own files, fetched at once while the user signs in or
 // the data loads.
-const signedInFiles = import("./App");
-const SignedIn = lazy(() => signedInFiles.then((m) => ({ default: m.App })));
+// Not a suspending lazy component: a revealed fallback holds its content back for a while.
+let SignedIn: ComponentType | null = null;
+const signedInFiles = import("./App").then((m) => {
+  SignedIn = m.App;
+});
 
 /** The first screens here, the others from the signed-in screens' files. */
 function Root() {
@@ -26,15 +29,12 @@ function Root() {
   // main window's frame first, its lists as they arrive).
   const signedIn = wanted !== "signIn" && wanted !== "loading";
 
-  let screen: ReactNode;
-  if (signedIn)
-    screen = (
-      <Suspense fallback={<LoadingPage />}>
-        <SignedIn />
-      </Suspense>
-    );
-  else screen = wanted === "signIn" ? <SignInPage /> : <LoadingPage />;
-  return screen;
+  const [, setLoaded] = useState(SignedIn !== null);
+  useEffect(() => {
+    if (SignedIn === null) void signedInFiles.then(() => setLoaded(true));
+  }, []);
+  if (signedIn && SignedIn) return <SignedIn />;
+  return wanted === "signIn" ? <SignInPage /> : <LoadingPage />;
 }
 
 // The theme is on the page before the first paint, so nothing flashes in the other one.
