@@ -17,10 +17,11 @@ const SIZES = [100, 1_000];
 let browser: Promise<Browser> | null = null;
 let benchesLeft = SIZES.length * 2;
 
+// The list draws only the rows near its visible part: the newest one is there once the
+// channel is drawn (it opens at the bottom).
 const lastRow = (page: Page, size: number) =>
   page
-    .locator(".message-row")
-    .nth(size - 1)
+    .locator(`[data-message-id="c1-m${size - 1}"]`)
     .waitFor({ state: "attached", timeout: 60_000 });
 
 /** A page showing the first of two channels of `size` messages, for one benchmark. */

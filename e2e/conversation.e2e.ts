@@ -105,6 +105,10 @@ describe("a conversation between two users", () => {
 
     // Scrolled up, the place stays and a button counts what came below.
     await messageList(pa).evaluate((ol) => (ol.scrollTop = ol.scrollHeight / 2));
+    // The rows drawn there are measured in the next frames, and the list keeps them still.
+    await pa.evaluate(
+      () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+    );
     const place = await messageList(pa).evaluate((ol) => ol.scrollTop);
     await send(pb, "первое новое");
     await send(pb, "второе новое");
@@ -225,7 +229,8 @@ describe("a conversation between two users", () => {
     }
     await start.waitFor();
     await rowWith(pb, "старинная грамота").waitFor();
-    expect(await messageList(pb).locator(".message-row").count()).toBeGreaterThanOrEqual(300);
+    // All 300 are listed, but only the rows near the visible part are in the page.
+    expect(await messageList(pb).locator(".message-row").count()).toBeLessThan(100);
   });
 
   it("finds a word older than the latest 100 messages and jumps to it", async () => {

@@ -30,7 +30,8 @@ export default defineConfig(({ command }) => {
       target: ["chrome102"],
       emptyOutDir: true,
       assetsDir: "assets",
-      cssCodeSplit: false,
+      // Each screen's styles come with its files, so the first screen loads only its own.
+      cssCodeSplit: true,
     },
     server: { host: "127.0.0.1", port: 5173 },
     test: {

@@ -1,23 +1,29 @@
 import type { ReactNode } from "react";
 import type { InlineNode, ListItem, MarkupNode } from "./nodes";
-import { renderMarkup } from "./render";
+import { useMarkupClock } from "./clock";
+import { followsClock, parsedMarkup } from "./parsed";
 import "./markup.css";
 
 interface Props {
   /** The message text, after any prefix the message view removes. */
   content: string;
-  /** The time relative timestamps are measured from: the moment the view is drawn. */
-  now: number;
+  /**
+   * The time relative timestamps are measured from; without it the view follows the
+   * shared clock, and only when the text holds such a timestamp.
+   */
+  now?: number;
   /** The reader's zone unless given (tests and previews fix it). */
   timeZone?: string;
 }
 
 /**
  * A message text with its markup, drawn from typed elements: never inserted as HTML.
- * The caller passes the time of its draw, so the view itself stays a pure function.
+ * Texts are parsed once; one with a relative timestamp follows the clock (or the time
+ * the caller passes).
  */
 export function MessageMarkup({ content, now, timeZone }: Props) {
-  const nodes = renderMarkup(content, now, { timeZone });
+  const clock = useMarkupClock(now === undefined && followsClock(content));
+  const nodes = parsedMarkup(content, now ?? clock, timeZone);
   return <div className="message-markup">{nodes.map(block)}</div>;
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { renderMarkup } from "./render";
+import { MAX_BLOCKS, renderMarkup } from "./render";
 import { show } from "./show.fixture";
 
 // Fixed clock: 2023-11-14T22:13:20Z; Moscow is UTC+3 all year.
@@ -126,5 +126,22 @@ describe("inline pass", () => {
     ["**<t:0:t>**", "<b><time 1970-01-01T00:00:00.000Z>03:00</time></b>"],
   ])("%j", (input, expected) => {
     expect(render(input)).toBe(expected);
+  });
+});
+
+describe("a huge text", () => {
+  it("reads its first blocks with their markup and shows the rest as written", () => {
+    const lines = Array.from({ length: MAX_BLOCKS + 3 }, (_, i) => `> **${i}**`);
+    const nodes = renderMarkup(lines.join("\n"), NOW, { timeZone: ZONE });
+    const quotes = nodes.filter((n) => n.kind === "quote");
+    expect(quotes).toHaveLength(MAX_BLOCKS);
+    expect(nodes.at(-1)).toEqual({
+      kind: "text",
+      text: lines.slice(MAX_BLOCKS).join("\n"),
+    });
+    // A text of fewer blocks keeps all of its markup.
+    const fewer = renderMarkup(lines.slice(0, MAX_BLOCKS).join("\n"), NOW, { timeZone: ZONE });
+    expect(fewer.filter((n) => n.kind === "quote")).toHaveLength(MAX_BLOCKS);
+    expect(fewer.filter((n) => n.kind === "text")).toHaveLength(0);
   });
 });

@@ -5,6 +5,9 @@ import type { TimestampClock } from "./timestamp";
 
 const BREAK: MarkupNode = Object.freeze({ kind: "break" });
 
+/** Blocks read with their markup; the rest of a longer text is one plain run. */
+export const MAX_BLOCKS = 1_000;
+
 const FENCE_OPEN = /^```([\p{L}\p{Nd}_.+-]*)\s*$/u;
 const FENCE_CLOSE = /^```\s*$/;
 
@@ -55,7 +58,15 @@ class BlockPass {
 
   run(): MarkupNode[] {
     let n = 0;
-    while (n < this.lineCount) n = this.block(n);
+    for (let blocks = 0; n < this.lineCount; blocks++) {
+      if (blocks === MAX_BLOCKS) {
+        // The rest of a huge text shows as it was written, one plain run: its elements
+        // would cost more to build and draw than any reader gains from them.
+        this.out.push({ kind: "text", text: this.text.slice(this.lineStart(n)) });
+        break;
+      }
+      n = this.block(n);
+    }
     return this.out;
   }
 

@@ -6,7 +6,14 @@ import {
   useRef,
   useState,
   type MouseEvent,
+  type ReactNode,
 } from "react";
+import {
+  observeElementRect,
+  useVirtualizer,
+  type VirtualItem,
+  type Virtualizer,
+} from "@tanstack/react-virtual";
 import { ArrowDown, CornerUpLeft, Forward, Hash, History, Radio } from "lucide-react";
 import type { Channel, Message } from "../../api/records";
 import { ContextMenu } from "../../components/ContextMenu";
@@ -16,12 +23,19 @@ import { useChatAppearance } from "./appearance";
 import { viewsFromRecord, type AttachmentView } from "./attachments";
 import { mentionsReader } from "./authors";
 import { MessageRow } from "./MessageRow";
-import { replyLine } from "./rowText";
+import { replyText } from "./rowText";
 import { chatSlot, useChatSlot } from "./slots";
-import { atBottom, firstUnreadId, follow, newMessagesText, timeline } from "./timeline";
+import {
+  atBottom,
+  BOTTOM_SLACK_PX,
+  firstUnreadId,
+  follow,
+  newMessagesText,
+  timeline,
+  type TimelineEntry,
+} from "./timeline";
 import { useAuthors } from "./useAuthors";
 import { jumper, useMessageView } from "./viewState";
-import { useDrawTime } from "./useDrawTime";
 
 /** What the list needs from the history of the channel. */
 export interface ListHistory {
@@ -65,11 +79,63 @@ const TOP_SLACK_PX = 120;
 interface Snapshot {
   channelId: string | null;
   ids: string[];
-  scrollHeight: number;
-  scrollTop: number;
 }
 
-/** The scrolling list of the open channel's messages, oldest first. */
+/** One entry of the drawn list: a card above the messages, or a message with its separators. */
+type ListItem =
+  | { kind: "emptyServer"; key: string }
+  | { kind: "voiceHint"; key: string; channelId: string }
+  | { kind: "historyStart"; key: string; name: string }
+  | { kind: "message"; key: string; entry: TimelineEntry; unreadStart: boolean };
+
+/** First guesses of a row's height, before it is measured (px at zoom 1). */
+function estimate(item: ListItem | undefined, compact: boolean): number {
+  if (!item) return 40;
+  if (item.kind !== "message") return item.kind === "emptyServer" ? 220 : 96;
+  const { entry, unreadStart } = item;
+  let height = compact ? 26 : entry.grouped ? 26 : 62;
+  if (entry.dayStart) height += 44;
+  if (unreadStart) height += 34;
+  if (entry.message.content.includes("\n")) height += 20;
+  return height;
+}
+
+/**
+ * The list's size as the virtualiser sees it. A list without a layout box yet (not
+ * displayed, or a document that lays nothing out) counts as a window high, so it still
+ * draws a screenful of rows rather than none.
+ */
+function observeListRect(
+  instance: Virtualizer<HTMLOListElement, Element>,
+  report: (rect: { width: number; height: number }) => void,
+) {
+  return observeElementRect(instance, (rect) => {
+    const list = instance.scrollElement;
+    const boxless = rect.height === 0 && list !== null && list.getClientRects().length === 0;
+    report(boxless ? { width: rect.width, height: window.innerHeight } : rect);
+  });
+}
+
+function keepReadPlace(
+  item: VirtualItem,
+  _delta: number,
+  instance: Virtualizer<HTMLOListElement, Element>,
+): boolean {
+  return item.start <= (instance.scrollOffset ?? 0) + LIST_PADDING_TOP;
+}
+
+/** Space above the first row and below the last, px. */
+const LIST_PADDING_TOP = 12;
+const LIST_PADDING_BOTTOM = 16;
+
+/** Rows kept drawn beyond each edge of the visible part, so scrolling shows no gaps. */
+const OVERSCAN = 8;
+
+/**
+ * The scrolling list of the open channel's messages, oldest first. Only the rows near the
+ * visible part are in the page; the others are stood in for by their measured (or
+ * guessed) heights, so a channel of thousands of messages draws as fast as one of ten.
+ */
 export function MessageList({
   channel,
   messages,
@@ -87,32 +153,86 @@ export function MessageList({
   const authorOf = useAuthors();
   const [menu, setMenu] = useState<{ x: number; y: number; id: string } | null>(null);
   const [unseen, setUnseen] = useState(0);
-  // The divider is placed once per opening of a channel, from what was seen before.
-  const [divider, setDivider] = useState<{ channelId: string | null; id: string | null }>({
-    channelId: null,
-    id: null,
-  });
+  const loads = useMessageView((s) => s.loads);
+  // The divider is placed once per opening of a channel, from what was seen before, and
+  // again when the service's list comes in after one kept from the last visit was shown.
+  const [divider, setDivider] = useState<{
+    channelId: string | null;
+    loads: number;
+    id: string | null;
+  }>({ channelId: null, loads, id: null });
   const stuck = useRef(true);
-  const snapshot = useRef<Snapshot>({ channelId: null, ids: [], scrollHeight: 0, scrollTop: 0 });
+  const snapshot = useRef<Snapshot>({ channelId: null, ids: [] });
   const pendingJump = useRef<string | null>(null);
   const channelId = channel?.id ?? null;
   const listed = messages.length > 0;
-  if (divider.channelId !== (listed ? channelId : null)) {
+  if (divider.channelId !== (listed ? channelId : null) || (listed && divider.loads !== loads)) {
     const seen = channelId ? (lastSeen.get(channelId) ?? null) : null;
     setDivider({
       channelId: listed ? channelId : null,
+      loads,
       id: listed ? firstUnreadId(messages, seen, userId) : null,
     });
   }
 
-  const scrollToRow = useCallback((id: string): boolean => {
-    const row = listRef.current?.querySelector(`[data-message-id="${CSS.escape(id)}"]`);
-    if (!row) return false;
-    row.scrollIntoView({ behavior: "smooth", block: "center" });
-    return true;
-  }, []);
+  const compact = density === "compact";
+  const entries = useMemo(() => timeline(messages), [messages]);
+  const items = useMemo(() => {
+    const list: ListItem[] = [];
+    if (serverEmpty) list.push({ kind: "emptyServer", key: "empty-server" });
+    if (channel?.channel_type === "voice")
+      list.push({ kind: "voiceHint", key: "voice-hint", channelId: channel.id });
+    if (channel && entries.length > 0 && !history?.hasOlder)
+      list.push({ kind: "historyStart", key: "history-start", name: channel.name });
+    if (channel)
+      for (const entry of entries)
+        list.push({
+          kind: "message",
+          key: entry.message.id,
+          entry,
+          unreadStart: divider.id === entry.message.id,
+        });
+    return list;
+  }, [entries, serverEmpty, channel, history?.hasOlder, divider.id]);
+  // Replies name their target by its loaded text: one look-up table per list.
+  const byId = useMemo(() => new Map(messages.map((m) => [m.id, m])), [messages]);
 
-  // Jumps: a row not drawn yet (its page is still loading) is scrolled to once it is.
+  // The virtualiser is read afresh at every draw of the list (its rows are what it says).
+  // eslint-disable-next-line react-hooks/incompatible-library
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement: () => listRef.current,
+    estimateSize: (index) => estimate(items[index], compact) * zoom,
+    getItemKey: (index) => items[index].key,
+    overscan: OVERSCAN,
+    paddingStart: LIST_PADDING_TOP,
+    paddingEnd: LIST_PADDING_BOTTOM,
+    // Older pages come in above without moving the rows being read, and a list at its
+    // end stays there while the last row grows (a picture loading).
+    anchorTo: "end",
+    observeElementRect: observeListRect,
+    scrollEndThreshold: BOTTOM_SLACK_PX,
+  });
+  // A row that changes height while its top is above the view (a date separator that
+  // goes when the older page brings that day's earlier messages) keeps what is below its
+  // top still: the reader is reading there.
+  virtualizer.shouldAdjustScrollPositionOnItemSizeChange = keepReadPlace;
+  const indexOf = useCallback(
+    (id: string) => items.findIndex((item) => item.key === id && item.kind === "message"),
+    [items],
+  );
+
+  const scrollToRow = useCallback(
+    (id: string): boolean => {
+      const index = indexOf(id);
+      if (index < 0) return false;
+      virtualizer.scrollToIndex(index, { align: "center", behavior: "smooth" });
+      return true;
+    },
+    [indexOf, virtualizer],
+  );
+
+  // Jumps: a row not listed yet (its page is still loading) is scrolled to once it is.
   useEffect(
     () =>
       jumper.onJump((id) => {
@@ -123,20 +243,16 @@ export function MessageList({
   );
 
   const toBottom = (smooth = false) => {
-    const list = listRef.current;
-    if (!list) return;
-    if (smooth) list.scrollTo({ top: list.scrollHeight, behavior: "smooth" });
-    else list.scrollTop = list.scrollHeight;
+    if (items.length > 0) virtualizer.scrollToEnd({ behavior: smooth ? "smooth" : "auto" });
     stuck.current = true;
     setUnseen(0);
   };
 
   // Where the list stands after its messages changed: a newly opened channel at its
-  // newest message, an older page above without moving what the reader sees, and new
-  // messages followed only while the reader is at the bottom (or sent them).
+  // newest message, an older page above without moving what the reader sees (the
+  // virtualiser keeps the row in view where it was), and new messages followed only
+  // while the reader is at the bottom (or sent them).
   useLayoutEffect(() => {
-    const list = listRef.current;
-    if (!list) return;
     const before = snapshot.current;
     const ids = messages.map((m) => m.id);
     const opened = before.channelId !== channelId || before.ids.length === 0;
@@ -144,9 +260,6 @@ export function MessageList({
       pendingJump.current = null;
     } else if (opened) {
       toBottom();
-    } else if (ids[0] !== before.ids[0] && ids.includes(before.ids[0])) {
-      // Older messages came in above: the rows read keep their place on screen.
-      list.scrollTop = list.scrollHeight - (before.scrollHeight - before.scrollTop);
     } else if (ids.at(-1) !== before.ids.at(-1)) {
       const lastBefore = before.ids.at(-1);
       const at = lastBefore ? ids.indexOf(lastBefore) : -1;
@@ -161,12 +274,7 @@ export function MessageList({
         else setUnseen(action.unseen);
       }
     }
-    snapshot.current = {
-      channelId,
-      ids,
-      scrollHeight: list.scrollHeight,
-      scrollTop: list.scrollTop,
-    };
+    snapshot.current = { channelId, ids };
     if (channelId && stuck.current && !history?.hasNewer && ids.length > 0)
       lastSeen.set(channelId, ids[ids.length - 1]);
     // `unseen` is read, not followed: it changes only here and on scrolling.
@@ -177,8 +285,6 @@ export function MessageList({
     const list = listRef.current;
     if (!list) return;
     stuck.current = atBottom(list);
-    snapshot.current.scrollTop = list.scrollTop;
-    snapshot.current.scrollHeight = list.scrollHeight;
     if (stuck.current) {
       if (unseen > 0) setUnseen(0);
       if (channelId && messages.length > 0 && !history?.hasNewer)
@@ -205,10 +311,6 @@ export function MessageList({
     [openProfile],
   );
 
-  const now = useDrawTime();
-  const entries = useMemo(() => timeline(messages), [messages]);
-  const compact = density === "compact";
-
   const menuEntries: ContextMenuEntry[] = menu
     ? [
         {
@@ -226,6 +328,58 @@ export function MessageList({
       ]
     : [];
 
+  const drawn = virtualizer.getVirtualItems();
+  const total = virtualizer.getTotalSize();
+  const above = drawn.length > 0 ? drawn[0].start : 0;
+  const below = drawn.length > 0 ? total - drawn[drawn.length - 1].end : total;
+
+  const draw = (item: ListItem): ReactNode => {
+    switch (item.kind) {
+      case "emptyServer":
+        return <EmptyServerCard onCreate={onCreateChannel} />;
+      case "voiceHint":
+        return <VoiceHint channelId={item.channelId} />;
+      case "historyStart":
+        return (
+          <div className="history-start">
+            <Hash size={28} aria-hidden="true" />
+            <strong>Начало канала #{item.name}</strong>
+          </div>
+        );
+      case "message": {
+        const { message, dayStart, grouped } = item.entry;
+        const target = message.reply_to_message_id;
+        return (
+          <>
+            {dayStart && (
+              <div className="day-separator" role="separator">
+                <span>{dayStart}</span>
+              </div>
+            )}
+            {item.unreadStart && (
+              <div className="unread-divider" role="separator">
+                <span>Новые сообщения</span>
+              </div>
+            )}
+            <MessageRow
+              message={message}
+              author={authorOf(message.author_id)}
+              grouped={grouped && !compact && !dayStart && !item.unreadStart}
+              mention={
+                message.author_id !== userId && mentionsReader(message.content, userId, username)
+              }
+              reply={target ? replyText(byId.get(target)) : null}
+              views={viewsOf(message) ?? localViews[message.id] ?? NO_VIEWS}
+              highlighted={highlighted === message.id}
+              onMenu={onMenu}
+              onAuthor={onAuthor}
+            />
+          </>
+        );
+      }
+    }
+  };
+
   return (
     <div className="message-list-frame">
       <ol
@@ -236,57 +390,32 @@ export function MessageList({
         onScroll={onScroll}
         // Pictures that finish loading push the rows up: a list at the bottom stays there.
         onLoadCapture={() => {
-          const list = listRef.current;
-          if (list && stuck.current) list.scrollTop = list.scrollHeight;
+          if (stuck.current && items.length > 0) virtualizer.scrollToEnd();
         }}
       >
-        {serverEmpty && <EmptyServerCard onCreate={onCreateChannel} />}
-        {channel?.channel_type === "voice" && <VoiceHint channelId={channel.id} />}
-        {channel && messages.length > 0 && !history?.hasOlder && (
-          <li className="history-start">
-            <Hash size={28} aria-hidden="true" />
-            <strong>Начало канала #{channel.name}</strong>
-          </li>
+        {above > 0 && (
+          <li className="message-list__spacer" style={{ height: above }} aria-hidden="true" />
         )}
-        {channel &&
-          entries.map(({ message, dayStart, grouped }) => {
-            const unreadStart = divider.id === message.id;
-            return [
-              dayStart && (
-                <li key={`day-${message.id}`} className="day-separator" role="separator">
-                  <span>{dayStart}</span>
-                </li>
-              ),
-              unreadStart && (
-                <li key={`unread-${message.id}`} className="unread-divider" role="separator">
-                  <span>Новые сообщения</span>
-                </li>
-              ),
-              <MessageRow
-                key={message.id}
-                message={message}
-                author={authorOf(message.author_id)}
-                grouped={grouped && !compact && !dayStart && !unreadStart}
-                mention={
-                  message.author_id !== userId && mentionsReader(message.content, userId, username)
-                }
-                reply={
-                  message.reply_to_message_id
-                    ? replyLine(message.reply_to_message_id, messages)
-                    : null
-                }
-                views={viewsOf(message) ?? localViews[message.id] ?? NO_VIEWS}
-                highlighted={highlighted === message.id}
-                now={now}
-                onMenu={onMenu}
-                onAuthor={onAuthor}
-              />,
-            ];
-          })}
-        {menu && (
-          <ContextMenu x={menu.x} y={menu.y} entries={menuEntries} onClose={() => setMenu(null)} />
+        {drawn.map((virtual) => {
+          const item = items[virtual.index];
+          return (
+            <li
+              key={virtual.key}
+              ref={virtualizer.measureElement}
+              data-index={virtual.index}
+              className="message-list__item"
+            >
+              {draw(item)}
+            </li>
+          );
+        })}
+        {below > 0 && (
+          <li className="message-list__spacer" style={{ height: below }} aria-hidden="true" />
         )}
       </ol>
+      {menu && (
+        <ContextMenu x={menu.x} y={menu.y} entries={menuEntries} onClose={() => setMenu(null)} />
+      )}
       {history?.hasNewer ? (
         <button type="button" className="new-messages" onClick={() => history.showLatest()}>
           <History size={15} aria-hidden="true" />
@@ -308,7 +437,7 @@ function VoiceHint({ channelId }: { channelId: string }) {
   const voice = useChatSlot("voiceJoin");
   const state = voice?.useState(channelId) ?? { joined: false, joining: false };
   return (
-    <li className="voice-hint">
+    <div className="voice-hint">
       <Radio size={18} aria-hidden="true" />
       <span>Это текстовый чат голосового канала — пишите сюда, даже не заходя в голос.</span>
       {!state.joined && (
@@ -329,13 +458,13 @@ function VoiceHint({ channelId }: { channelId: string }) {
           Войти в голос
         </button>
       )}
-    </li>
+    </div>
   );
 }
 
 function EmptyServerCard({ onCreate }: { onCreate: (type: "text" | "voice") => void }) {
   return (
-    <li className="empty-server">
+    <div className="empty-server">
       <Hash size={32} aria-hidden="true" />
       <strong>На сервере пока нет каналов</strong>
       <span>Создайте первый текстовый или голосовой канал, чтобы начать общение.</span>
@@ -347,6 +476,6 @@ function EmptyServerCard({ onCreate }: { onCreate: (type: "text" | "voice") => v
           Голосовой канал
         </button>
       </div>
-    </li>
+    </div>
   );
 }

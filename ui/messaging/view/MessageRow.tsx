@@ -21,14 +21,15 @@ interface Props {
   reply: string | null;
   views: AttachmentView[];
   highlighted: boolean;
-  /** The list's draw time, for relative timestamps in the text. */
-  now: number;
   onMenu: (message: Message, event: MouseEvent) => void;
   /** A click on the author's name or avatar. */
   onAuthor?: (authorId: string, event: MouseEvent) => void;
 }
 
-/** One message: with its author's header, or under the previous one's when grouped. */
+/**
+ * One message: with its author's header, or under the previous one's when grouped. Drawn
+ * again only when its record or what the list says about it changes.
+ */
 export const MessageRow = memo(function MessageRow({
   message,
   author,
@@ -37,14 +38,13 @@ export const MessageRow = memo(function MessageRow({
   reply,
   views,
   highlighted,
-  now,
   onMenu,
   onAuthor,
 }: Props) {
   const { silent, text } = silentSplit(message.content);
   const card = linkCard(text);
   return (
-    <li
+    <div
       className={
         "message-row" +
         (grouped ? " is-grouped" : "") +
@@ -102,7 +102,7 @@ export const MessageRow = memo(function MessageRow({
               <BellOff size={12} aria-hidden="true" /> тихо
             </span>
           )}
-          <MessageMarkup content={text} now={now} />
+          <MessageMarkup content={text} />
           {grouped && message.updated_at && <span className="message-edited"> изменено</span>}
         </div>
         {card && (
@@ -123,6 +123,6 @@ export const MessageRow = memo(function MessageRow({
         {views.length > 0 && <AttachmentGrid messageId={message.id} views={views} />}
         <SlotView name="Reactions" props={{ message }} />
       </div>
-    </li>
+    </div>
   );
 });

@@ -11,7 +11,11 @@ export function displayName(username: string, nickname: string | null | undefine
 
 /** The reply line: the first 80 characters of the loaded target, else "сообщение". */
 export function replyLine(targetId: string, messages: readonly Message[]): string {
-  const target = messages.find((m) => m.id === targetId);
+  return replyText(messages.find((m) => m.id === targetId));
+}
+
+/** The reply line for a target found (or not) among the loaded messages. */
+export function replyText(target: Message | undefined): string {
   return "Ответ на " + (target ? target.content.slice(0, 80) : "сообщение");
 }
 

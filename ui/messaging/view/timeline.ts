@@ -50,9 +50,20 @@ export function longDate(iso: string): string {
   return Number.isNaN(time) ? "" : DAY.format(time);
 }
 
+// Formatting a date is the dear part of laying out a long list: each instant is formatted
+// once (a channel's messages share a few days, so the kept texts stay few).
+const dayKeys = new Map<string, string>();
+const DAY_KEYS_KEPT = 10_000;
+
 const dayKey = (iso: string): string => {
-  const time = at(iso);
-  return Number.isNaN(time) ? "" : DAY_KEY.format(time);
+  let key = dayKeys.get(iso);
+  if (key === undefined) {
+    const time = at(iso);
+    key = Number.isNaN(time) ? "" : DAY_KEY.format(time);
+    if (dayKeys.size >= DAY_KEYS_KEPT) dayKeys.clear();
+    dayKeys.set(iso, key);
+  }
+  return key;
 };
 
 /** One row of the drawn list: where a day starts and whether the header is shared. */
@@ -67,9 +78,10 @@ export interface TimelineEntry {
 export function timeline(messages: readonly Message[]): TimelineEntry[] {
   const entries: TimelineEntry[] = [];
   let previous: Message | null = null;
+  let previousDay = "";
   for (const message of messages) {
     const day = dayKey(message.created_at);
-    const newDay = previous === null || day !== dayKey(previous.created_at);
+    const newDay = previous === null || day !== previousDay;
     const gap = previous ? at(message.created_at) - at(previous.created_at) : NaN;
     const grouped =
       previous !== null &&
@@ -80,6 +92,7 @@ export function timeline(messages: readonly Message[]): TimelineEntry[] {
       gap <= GROUP_WINDOW_MS;
     entries.push({ message, dayStart: newDay ? longDate(message.created_at) : null, grouped });
     previous = message;
+    previousDay = day;
   }
   return entries;
 }

@@ -25,6 +25,8 @@ export interface MessageViewState {
   jumps: number;
   /** The picture shown in the full-window viewer. */
   viewer: AttachmentView | null;
+  /** Counts the lists loaded from the service (not those shown from memory meanwhile). */
+  loads: number;
 }
 
 export const TYPING_SWEEP_MS = 1_000;
@@ -38,6 +40,7 @@ export function createMessageViewStore(): LocalStore<MessageViewState> {
     highlighted: null,
     jumps: 0,
     viewer: null,
+    loads: 0,
   });
 }
 
@@ -115,7 +118,8 @@ export function startMessageView(
     if (typing !== store.getState().typing) store.setState({ typing });
   }, TYPING_SWEEP_MS);
   // A fresh list brings fresh views: local ones and revealed spoilers go.
-  const onLoaded = () => store.setState({ localViews: {}, revealed: new Set() });
+  const onLoaded = () =>
+    store.setState({ localViews: {}, revealed: new Set(), loads: store.getState().loads + 1 });
   frameHooks.messagesLoaded.add(onLoaded);
   return () => {
     unplug();

@@ -219,6 +219,52 @@ describe("server and channel steps", () => {
     expect(byToken("listChannels")).toHaveLength(2);
   });
 
+  it("a channel opened again shows its kept list at once, then the fresh one keeping unchanged records", async () => {
+    const { fake, store, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "t1",
+    });
+    followSelection(deps);
+    const inT1 = (id: string, content = id) => ({ id, channel_id: "t1", content }) as Message;
+    const [a, b] = [inT1("a"), inT1("b")];
+    await fake.answer("listMessages", [b, a], "t1");
+    store.getState().setActiveChannelId("t2");
+    await fake.answer("listMessages", [{ id: "x", channel_id: "t2" }], "t2");
+    store.getState().setActiveChannelId("t1");
+    // No empty list and no wait: the list as it was left.
+    expect(store.getState().messages).toEqual([a, b]);
+    const editedB = inT1("b", "b, edited");
+    const c = inT1("c");
+    await fake.answer("listMessages", [c, editedB, { ...a }], "t1");
+    const now = store.getState().messages;
+    expect(now.map((m) => m.content)).toEqual(["a", "b, edited", "c"]);
+    expect(now[0]).toBe(a);
+    expect(now[1]).toBe(editedB);
+  });
+
+  it("keeps no list across accounts and none while an older page was shown", async () => {
+    const { fake, store, deps } = setup({
+      zelvo_active_server_id: "s1",
+      zelvo_active_channel_id: "t1",
+    });
+    followSelection(deps);
+    await fake.answer("listMessages", [{ id: "a", channel_id: "t1" }], "t1");
+    store.getState().showHistoryPage([{ id: "old", channel_id: "t1" } as Message], true);
+    store.getState().setActiveChannelId("t2");
+    await fake.answer("listMessages", [{ id: "x", channel_id: "t2" }], "t2");
+    store.getState().setActiveChannelId("t1");
+    // The page was not the channel's latest list: the fresh one is waited for.
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["x"]);
+
+    await fake.answer("listMessages", [{ id: "a", channel_id: "t1" }], "t1");
+    store.getState().setActiveChannelId("t2");
+    store.getState().setSession(null);
+    store.getState().setSession({ accessToken: "other", refreshToken: "r" });
+    store.getState().setMessages([]);
+    store.getState().setActiveChannelId("t1");
+    expect(store.getState().messages).toEqual([]);
+  });
+
   it("asks for nothing without a token", () => {
     const { fake, store, deps } = setup({ zelvo_active_server_id: "s1" });
     store.getState().setSession(null);

@@ -10,6 +10,7 @@ import type { Api } from "../../api/endpoints";
 import type { ClientState } from "../store";
 import type { NoticeLine } from "../notice";
 import { emit, frameHooks } from "./hooks";
+import { createChannelCache, keepRecords } from "./channelCache";
 import { chooseActiveChannel } from "./selection";
 
 /** Fallback for a failed list without a text of its own. */
@@ -77,6 +78,9 @@ export function followSelection(deps: LoadingDeps): () => void {
   // Each step's latest request; an answer of an older one is stale.
   let serverSeq = 0;
   let channelSeq = 0;
+  // The lists of the last channels left, shown at once when one is opened again while
+  // its fresh list loads.
+  const recent = createChannelCache();
 
   const serverStep = (token: string, serverId: string) => {
     const seq = ++serverSeq;
@@ -108,10 +112,13 @@ export function followSelection(deps: LoadingDeps): () => void {
     const seq = ++channelSeq;
     const current = () => seq === channelSeq && store.getState().activeChannelId === channelId;
 
+    const kept = recent.take(channelId);
+    if (kept) store.getState().setMessages(kept);
     api.listMessages(token, channelId).then(
       (newestFirst) => {
         if (!current()) return;
-        const messages = [...newestFirst].reverse();
+        // Messages that did not change keep their records, so their rows are not drawn again.
+        const messages = keepRecords(store.getState().messages, [...newestFirst].reverse());
         store.getState().setMessages(messages);
         emit(frameHooks.messagesLoaded, channelId, messages);
       },
@@ -132,6 +139,8 @@ export function followSelection(deps: LoadingDeps): () => void {
     const channelChanged = previous === null || state.activeChannelId !== previous.activeChannelId;
 
     if (channelChanged) {
+      if (previous !== null && previous.activeChannelId !== null && !previous.hasNewer)
+        recent.keep(previous.activeChannelId, previous.messages);
       if (state.activeChannelId === null) {
         // Nothing of the previous channel may stay in view, and its late answers are void.
         channelSeq++;
@@ -140,7 +149,11 @@ export function followSelection(deps: LoadingDeps): () => void {
       }
       if (previous !== null) emit(frameHooks.activeChannelChanged, state.activeChannelId);
     }
-    if (token === null) return;
+    if (token === null) {
+      // Another account's lists are none of the next one's.
+      recent.clear();
+      return;
+    }
     if ((tokenChanged || serverChanged) && state.activeServerId !== null) {
       serverStep(token, state.activeServerId);
     }

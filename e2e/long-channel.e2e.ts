@@ -1,0 +1,117 @@
+/**
+ * A long channel in the virtualised list, against the service: only the rows near the
+ * view are in the page, yet the list stays at the newest message as messages arrive,
+ * an older page comes in above without moving what is read, and a jump to a loaded
+ * message far above draws it in the middle of the view, highlighted for a while.
+ */
+import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { newAccount, type Account } from "./accounts";
+import { launchBrowser, shoot } from "./browser";
+import { gapBelow, messageList, openClient, post, rowWith, sharedServer } from "./chat";
+
+const line = (i: number) => `запись ${String(i).padStart(3, "0")}`;
+
+/** The row's top relative to the list's top, px; null while the row is not in the page. */
+const placeOf = (page: Page, text: string) =>
+  rowWith(page, text)
+    .first()
+    .evaluate((row) => {
+      const list = row.closest(".message-list")!;
+      return row.getBoundingClientRect().top - list.getBoundingClientRect().top;
+    })
+    .catch(() => null);
+
+describe("a long channel in the virtualised list", () => {
+  let browser: Browser;
+  let anna: Account;
+  let boris: Account;
+  let page: Page;
+
+  beforeAll(async () => {
+    [anna, boris] = await Promise.all([
+      newAccount(inject("serviceUrl"), "anna"),
+      newAccount(inject("serviceUrl"), "boris"),
+    ]);
+    const { serverId, general } = await sharedServer(anna, [boris], "Архив");
+    // Long enough for three pages; some rows are tall, so heights vary.
+    for (let i = 1; i <= 260; i++) {
+      const text = i % 10 === 0 ? `${line(i)}\n> цитата\n- пункт\n- пункт` : line(i);
+      await post(i % 4 === 0 ? boris : anna, general, text);
+    }
+    browser = await launchBrowser();
+    ({ page } = await openClient(browser, anna, serverId, general));
+  }, 180_000);
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it("opens at the newest message with only the rows near the view in the page", async () => {
+    await rowWith(page, line(260)).waitFor();
+    await expect.poll(() => gapBelow(page)).toBeLessThan(2);
+    const drawn = await messageList(page).locator(".message-row").count();
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(60);
+    expect(await rowWith(page, line(170)).count()).toBe(0);
+  });
+
+  it("stays at the newest message while messages arrive", async () => {
+    await post(boris, await channelOf(page), "новое снизу");
+    await rowWith(page, "новое снизу").waitFor();
+    await expect.poll(() => gapBelow(page)).toBeLessThan(2);
+  });
+
+  it("jumps to a loaded message far above: drawn in the middle, highlighted for a while", async () => {
+    await page.getByRole("button", { name: "Поиск по сообщениям" }).click();
+    const search = page.getByRole("dialog", { name: "Поиск по сообщениям" });
+    await page.keyboard.type(line(175));
+    const result = search.locator(".nav-result").filter({ hasText: line(175) });
+    await result.waitFor();
+    await result.click();
+    const row = rowWith(page, line(175));
+    await expect.poll(() => row.getAttribute("class")).toContain("is-highlighted");
+    const box = async () => {
+      const [r, l] = await Promise.all([row.boundingBox(), messageList(page).boundingBox()]);
+      return r && l ? Math.abs(r.y + r.height / 2 - (l.y + l.height / 2)) : Infinity;
+    };
+    await expect.poll(box).toBeLessThan(60);
+    await shoot(page, "long-channel-jump");
+    // The highlight goes after 1,800 ms; the row stays where it was put.
+    await expect
+      .poll(() => row.getAttribute("class"), { timeout: 4_000 })
+      .not.toContain("is-highlighted");
+    expect(await rowWith(page, line(260)).count()).toBe(0);
+  });
+
+  it("brings older pages in above without moving the rows being read", async () => {
+    const list = messageList(page);
+    // The older page is held back a little, so the place before it came is seen.
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await page.route(/\/messages\?before=/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    await list.evaluate((ol) => (ol.scrollTop = 0));
+    await rowWith(page, line(163)).waitFor();
+    await page.waitForTimeout(200);
+    const before = await placeOf(page, line(163));
+    release();
+    await rowWith(page, line(160)).waitFor();
+    await page.waitForTimeout(300);
+    expect(before).not.toBeNull();
+    expect(Math.abs((await placeOf(page, line(163)))! - before!)).toBeLessThan(2);
+    await page.unroute(/\/messages\?before=/);
+    for (let i = 0; i < 10 && !(await page.getByText("Начало канала #общий").count()); i++) {
+      await list.evaluate((ol) => (ol.scrollTop = 0));
+      await page.waitForTimeout(300);
+    }
+    await rowWith(page, line(1)).waitFor();
+  });
+});
+
+/** The active channel's id, as the page stored it. */
+async function channelOf(page: Page): Promise<string> {
+  return page.evaluate(() => localStorage.getItem("zelvo_active_channel_id")!);
+}
