@@ -1,7 +1,7 @@
 import { afterEach } from "vitest";
 import { cleanup } from "@testing-library/react";
 
-// Test files may share a worker and its document: each starts with empty storage.
+// Each test file starts with empty storage, whatever ran before it in its worker.
 globalThis.localStorage?.clear();
 globalThis.sessionStorage?.clear();
 

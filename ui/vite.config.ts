@@ -40,9 +40,6 @@ export default defineConfig(({ command }) => {
       include: ["**/*.test.{ts,tsx}"],
       exclude: ["dist/**", "node_modules/**"],
       setupFiles: ["./test-setup.ts"],
-      // Each file runs in its own context inside a long-lived worker: the DOM library is
-      // loaded once per worker instead of once per file, most of the suite's time before.
-      pool: "vmThreads",
       // The shared build machine can be busy; a slow render is not a failure.
       testTimeout: 20_000,
     },
