@@ -33,7 +33,8 @@ describe("voice channels with a media server", () => {
   let serverId: string;
   let staff: string;
   let games: string;
-  const pages: Page[] = [];
+  // Each account's page, opened by the first test and used again by the later ones.
+  const pages = new Map<string, Page>();
   const serviceUrl = inject("serviceUrl");
   const media = inject("media") as Pick<MediaServer, "url" | "key" | "secret">;
   const call = <T>(method: string, path: string, token: string, body?: unknown) =>
@@ -47,7 +48,7 @@ describe("voice channels with a media server", () => {
       serverId,
       channel,
     );
-    pages.push(page);
+    pages.set(account.id, page);
     return page;
   };
 
@@ -79,7 +80,7 @@ describe("voice channels with a media server", () => {
 
   // Whoever a test left in the call leaves it, so the next test starts from nobody.
   afterEach(async () => {
-    for (const page of pages) {
+    for (const page of pages.values()) {
       const hangUp = page.getByRole("button", { name: "Завершить" });
       if (await hangUp.count()) await hangUp.click();
     }
@@ -141,7 +142,7 @@ describe("voice channels with a media server", () => {
   });
 
   it("someone joining late receives the tracks of those already talking", async () => {
-    const [a, b] = pages;
+    const [a, b] = [pages.get(anna.id)!, pages.get(boris.id)!];
     await joinFromHeader(a, "Штаб");
     await joinFromHeader(b, "Штаб");
     const c = await open(vera);
@@ -157,7 +158,7 @@ describe("voice channels with a media server", () => {
   });
 
   it("another server on screen hides the voice bar while the call goes on", async () => {
-    const [a, b] = pages;
+    const [a, b] = [pages.get(anna.id)!, pages.get(boris.id)!];
     await call("POST", "/servers", anna.accessToken, { name: "Второй" });
     await a.reload();
     await a.getByRole("img", { name: "Realtime", exact: true }).waitFor();
@@ -211,7 +212,7 @@ describe("voice channels with a media server", () => {
     expect(await validateToken(server, signed(now + 600))).toBe(200);
 
     // In the interface: joined to one channel, the person is in that room only.
-    const [, b] = pages;
+    const b = pages.get(boris.id)!;
     await joinFromHeader(b, "Штаб");
     await expect.poll(() => roomParticipants(server, `channel-${staff}`)).toEqual([boris.id]);
     expect(await roomParticipants(server, `channel-${games}`)).toEqual([]);
