@@ -43,7 +43,8 @@ void read_frames(const std::uint8_t* data, std::size_t size, std::size_t piece) 
         auto take = std::min(piece, size);
         auto code = reader.consume(data, take, on_control);
         if (refused != 0 && code != refused) __builtin_trap();
-        if (code != 0 && code != FrameReader::kProtocolError && code != FrameReader::kTooBig) __builtin_trap();
+        if (code != 0 && code != FrameReader::kProtocolError && code != FrameReader::kTooBig)
+            __builtin_trap();
         refused = code;
         if (reader.kept() > kMostKept) __builtin_trap();
         data += take;
