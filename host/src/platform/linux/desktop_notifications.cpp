@@ -25,7 +25,7 @@ QDBusMessage call(const QString& method) {
     return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
 }
 
-/// The application's icon as the specification's raw image (iiibiiay: width, height,
+/// The application's icon as the notification service's raw image hint (iiibiiay: width, height,
 /// row stride, alpha, bits per sample, channels, RGBA bytes), for a client run from a
 /// build folder, whose icon no icon theme knows.
 QDBusArgument icon_image(const QIcon& icon) {
