@@ -180,6 +180,14 @@ export function readVoicePrefs(storage: Reader = persistentStorage): VoicePrefs 
   return prefs;
 }
 
+/** Stores the whole preferences object. */
+export function writeVoicePrefs(
+  prefs: VoicePrefs,
+  storage: SettingsStorage = persistentStorage,
+): void {
+  writeJson(KEYS.voicePrefs, prefs, storage);
+}
+
 /** Whether a text is one of the four presence values. */
 export function isPresenceStatus(value: unknown): value is PresenceStatus {
   return value === "online" || value === "idle" || value === "dnd" || value === "offline";

@@ -101,6 +101,32 @@ describe("settings", () => {
       { zelvo_voice_muted: "true", zelvo_voice_deafened: "yes" },
       { voiceMuted: true, voiceDeafened: false },
     ],
+    [{}, { screenShare: { quality: "auto", fps: 30, audio: true }, autoSensitivity: true }],
+    [
+      { zelvo_screen_fps: "45", zelvo_screen_quality: "720p" },
+      { screenShare: { quality: "720p", fps: 45, audio: true } },
+    ],
+    [
+      { zelvo_screen_fps: "5", zelvo_screen_quality: "4k" },
+      { screenShare: { quality: "auto", fps: 15, audio: true } },
+    ],
+    [
+      { zelvo_screen_fps: "120", zelvo_screen_audio: "false" },
+      { screenShare: { quality: "auto", fps: 60, audio: false } },
+    ],
+    [
+      { zelvo_screen_fps: "много", zelvo_screen_audio: "нет" },
+      { screenShare: { quality: "auto", fps: 30, audio: true } },
+    ],
+    [{ zelvo_voice_auto_sensitivity: "false" }, { autoSensitivity: false }],
+    [
+      { zelvo_voice_prefs: '{"echoCancellation":false,"inputDeviceId":7}' },
+      { voicePrefs: { noiseSuppression: true, echoCancellation: false, autoGainControl: true } },
+    ],
+    [
+      { zelvo_voice_prefs: "{не json" },
+      { voicePrefs: { noiseSuppression: true, echoCancellation: true, autoGainControl: true } },
+    ],
   ])("reads %j as %j", (stored, expected) => {
     expect(setup({ stored }).state()).toMatchObject(expected);
   });
@@ -113,6 +139,40 @@ describe("settings", () => {
     expect(storage.getItem("zelvo_voice_volume")).toBe("35");
     expect(storage.getItem("zelvo_voice_input_mode")).toBe("ptt");
     expect(storage.getItem("zelvo_ptt_key")).toBeNull();
+  });
+
+  it("stores preference, sensitivity and screen-share changes at once", () => {
+    const { voice, storage, state } = setup({
+      stored: { zelvo_voice_prefs: '{"inputDeviceId":"mic-1"}' },
+    });
+    voice.setVoicePrefs({ noiseSuppression: false, outputDeviceId: "spk-2" });
+    voice.setVoicePrefs({ inputDeviceId: undefined });
+    voice.setAutoSensitivity(false);
+    voice.setScreenShare({ fps: 60 });
+    voice.setScreenShare({ quality: "1080p", audio: false });
+    expect(JSON.parse(storage.getItem("zelvo_voice_prefs") ?? "")).toEqual({
+      noiseSuppression: false,
+      echoCancellation: true,
+      autoGainControl: true,
+      outputDeviceId: "spk-2",
+    });
+    expect(storage.getItem("zelvo_voice_auto_sensitivity")).toBe("false");
+    expect(storage.getItem("zelvo_screen_fps")).toBe("60");
+    expect(storage.getItem("zelvo_screen_quality")).toBe("1080p");
+    expect(storage.getItem("zelvo_screen_audio")).toBe("false");
+    expect(state().screenShare).toEqual({ quality: "1080p", fps: 60, audio: false });
+  });
+
+  it("a chosen device reaches a call at once; the default again drops it at the next join", async () => {
+    const { voice, manager } = setup();
+    await voice.join("v1");
+    voice.setVoicePrefs({ inputDeviceId: "mic-9" });
+    await settle();
+    expect(manager()?.prefs.inputDeviceId).toBe("mic-9");
+    voice.setVoicePrefs({ inputDeviceId: undefined });
+    await voice.leave();
+    await voice.join("v2");
+    expect(manager()?.prefs.inputDeviceId).toBeUndefined();
   });
 });
 

@@ -9,7 +9,14 @@ import type { Channel } from "../api/records";
 import { failureText } from "../api/request";
 import type { NoticeLine } from "../state/notice";
 import { createLocalStore, type LocalStore } from "../state/localStore";
-import { readVoicePrefs } from "../state/settings";
+import {
+  readFlag,
+  readVoicePrefs,
+  writeFlag,
+  writeVoicePrefs,
+  type VoicePrefs,
+} from "../state/settings";
+import { KEYS } from "../state/keys";
 import type { SettingsStorage } from "../state/storage";
 import type { ClientState } from "../state/store";
 import type { VoiceSessionManager } from "./manager";
@@ -21,7 +28,8 @@ import {
   type InputMode,
   type StoredVoiceSettings,
 } from "./settings";
-import { IDLE_VOICE_STATE, type VoiceState } from "./types";
+import { readScreenShareOptions, writeScreenShareOptions } from "./screenSettings";
+import { IDLE_VOICE_STATE, type ScreenShareOptions, type VoiceState } from "./types";
 
 export interface VoiceFields extends StoredVoiceSettings {
   /** The channel the user is in (or joining), or none. */
@@ -32,6 +40,12 @@ export interface VoiceFields extends StoredVoiceSettings {
   voiceState: VoiceState;
   /** Percent, 0–100, per identity; not kept across restarts. */
   participantVolumes: Record<string, number>;
+  /** Microphone processing and devices, as the next connection (and device switches) use them. */
+  voicePrefs: VoicePrefs;
+  /** The input-sensitivity switch: stored and shown, nothing else reads it. */
+  autoSensitivity: boolean;
+  /** What the next screen share asks for. */
+  screenShare: ScreenShareOptions;
 }
 
 /** The manager operations the participation uses. */
@@ -74,6 +88,9 @@ export function createVoice(deps: VoiceDeps) {
     connecting: false,
     voiceState: IDLE_VOICE_STATE,
     participantVolumes: {},
+    voicePrefs: readVoicePrefs(storage),
+    autoSensitivity: readFlag(KEYS.voiceAutoSensitivity, true, storage),
+    screenShare: readScreenShareOptions(storage),
   });
   const state = () => store.getState();
   let manager: VoiceManager | null = null;
@@ -112,7 +129,12 @@ export function createVoice(deps: VoiceDeps) {
       const grant = await api.voiceToken(token, channel.id);
       if (!current()) return;
       const media = getManager();
-      await media.applyPrefs(readVoicePrefs(storage));
+      // Absent ids mean the system default: they must replace a device chosen earlier.
+      await media.applyPrefs({
+        inputDeviceId: undefined,
+        outputDeviceId: undefined,
+        ...state().voicePrefs,
+      });
       const { voiceMuted, voiceDeafened, voiceInputMode } = state();
       // Push-to-talk starts silent: the microphone opens only while the key is held.
       const micOn = voiceInputMode === "vad" && !voiceMuted && !voiceDeafened;
@@ -182,6 +204,31 @@ export function createVoice(deps: VoiceDeps) {
     manager?.setParticipantVolume(identity, percent / 100);
   }
 
+  /**
+   * Merges a change into the preferences and stores them at once; a call in progress
+   * switches devices now, processing flags apply at the next connection.
+   */
+  function setVoicePrefs(change: Partial<VoicePrefs>): void {
+    const voicePrefs = { ...state().voicePrefs, ...change };
+    for (const device of ["inputDeviceId", "outputDeviceId"] as const)
+      if (voicePrefs[device] === undefined) delete voicePrefs[device];
+    store.setState({ voicePrefs });
+    writeVoicePrefs(voicePrefs, storage);
+    void manager?.applyPrefs(change).catch(() => undefined);
+  }
+
+  function setAutoSensitivity(on: boolean): void {
+    store.setState({ autoSensitivity: on });
+    writeFlag(KEYS.voiceAutoSensitivity, on, storage);
+  }
+
+  /** The share picker and the settings tab edit the same choices; each change is stored at once. */
+  function setScreenShare(change: Partial<ScreenShareOptions>): void {
+    const screenShare = { ...state().screenShare, ...change };
+    store.setState({ screenShare });
+    writeScreenShareOptions(storage, screenShare);
+  }
+
   const setInputMode = (voiceInputMode: InputMode) => store.setState({ voiceInputMode });
   const setPttKey = (pttKey: string) => store.setState({ pttKey });
 
@@ -246,6 +293,9 @@ export function createVoice(deps: VoiceDeps) {
     setParticipantVolume,
     setInputMode,
     setPttKey,
+    setVoicePrefs,
+    setAutoSensitivity,
+    setScreenShare,
     start,
   };
 }
