@@ -85,11 +85,9 @@ export function VoiceVideoTab(props: VoiceVideoTabProps) {
   const [env] = useState(() => props.env ?? browserVoiceSettingsEnv());
   const [devices, setDevices] = useState(NO_DEVICES);
   const [denied, setDenied] = useState(false);
+  // Shown until the tab is reopened, whichever step was refused.
   const onDenied = () => setDenied(true);
-  useEffect(
-    () => watchAudioDevices(env.devices, { onLists: setDevices, onDenied: () => setDenied(true) }),
-    [env],
-  );
+  useEffect(() => watchAudioDevices(env.devices, { onLists: setDevices, onDenied }), [env]);
 
   return (
     <div className="voice-settings">
