@@ -32,11 +32,14 @@ export function deviceLabel(
   return device.label || UNNAMED[kind] + device.deviceId.slice(0, 6);
 }
 
-/** The audio inputs and outputs of a listing, each in the environment's order. */
+/**
+ * The audio inputs and outputs of a listing, each in the environment's order. Without
+ * microphone access a listing holds placeholders with no id, which cannot be chosen.
+ */
 export function audioDeviceLists(devices: readonly MediaDeviceInfo[]): AudioDeviceLists {
   const of = (kind: keyof typeof UNNAMED) =>
     devices
-      .filter((d) => d.kind === kind)
+      .filter((d) => d.kind === kind && d.deviceId !== "")
       .map((d) => ({ id: d.deviceId, label: deviceLabel(kind, d) }));
   return { inputs: of("audioinput"), outputs: of("audiooutput") };
 }

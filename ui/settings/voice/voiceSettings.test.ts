@@ -70,13 +70,13 @@ describe("device listing", () => {
     ["audioinput", "", "abcdef123", "Микрофон abcdef"],
     ["audiooutput", "", "9f8e7d6c5b", "Динамик 9f8e7d"],
     ["audioinput", "", "ab1", "Микрофон ab1"],
-    ["audiooutput", "", "", "Динамик "],
   ] as const)("a %s labelled %j with id %j shows as %j", (kind, label, id, shown) => {
     expect(deviceLabel(kind, { deviceId: id, label })).toBe(shown);
   });
 
-  it("splits inputs and outputs in the environment's order and skips cameras", () => {
+  it("splits inputs and outputs in the environment's order, skipping cameras and id-less placeholders", () => {
     const lists = audioDeviceLists([
+      device("audioinput", ""),
       device("audiooutput", "o1", "Колонки"),
       device("audioinput", "i1", "USB"),
       device("videoinput", "v1", "Камера"),
