@@ -40,7 +40,7 @@ export function SettingsPanel({ profile, voice, notifications, support }: Settin
         gameDetection={profile.gameDetection ?? <PluggedPlace name="gameDetection" />}
       />
     ),
-    voice: <PlaceCard title="Голос и видео">{voice}</PlaceCard>,
+    voice: <PlaceCard title="Голос и видео">{voice ?? <PluggedPlace name="voice" />}</PlaceCard>,
     notifications: (
       <PlaceCard title="Уведомления">
         {notifications ?? <PluggedPlace name="notifications" />}

@@ -8,6 +8,8 @@ import { createLocalStore, useLocalStore } from "../state/localStore";
 export interface SettingsPlaces {
   /** The notifications tab's fields. */
   notifications?: ComponentType;
+  /** The voice and video tab's contents. */
+  voice?: ComponentType;
   /** The game-detection switch of the profile tab. */
   gameDetection?: ComponentType;
 }

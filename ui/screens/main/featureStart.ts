@@ -19,6 +19,10 @@ import { startPresence } from "../../presence/start";
 import { homeActions } from "./regions/HomeArea";
 import { startActivityAndNotifications } from "./activityAndNotifications";
 import { startVoiceFeature } from "./voiceStart";
+import { startVoiceSettings } from "../../settings/voice/start";
+import { voice } from "../../voice/session";
+import { captureKey, pttKeyLabel } from "../../voice/pushToTalk";
+import { QUALITIES } from "../../voice/screenSettings";
 
 export const featureStartTasks: StartTask[] = [
   { name: "unread tracking", start: startUnreadTracking },
@@ -38,6 +42,10 @@ export const featureStartTasks: StartTask[] = [
   { name: "live direct messages", start: () => startHome() },
   { name: "game detection and desktop notifications", start: startActivityAndNotifications },
   { name: "voice", start: startVoiceFeature },
+  {
+    name: "voice and video settings",
+    start: () => startVoiceSettings(voice, { captureKey, keyLabel: pttKeyLabel }, QUALITIES),
+  },
   {
     name: "profile card from message authors",
     start: () => plugChatSlot("openProfile", (userId) => void homeActions.openProfile(userId)),
