@@ -33,6 +33,7 @@ add_executable(zelvo-client
   src/platform/linux/capture/qt_monitors.cpp
   src/platform/linux/desktop_notifications.cpp
   src/platform/linux/downloads.cpp
+  src/platform/linux/engine_settings.cpp
   src/platform/linux/main_window.cpp
   src/platform/linux/proc_snapshot.cpp
   src/platform/linux/qt_platform.cpp
@@ -62,6 +63,14 @@ if(BUILD_TESTING)
   target_include_directories(zelvo_host_linux_qt_tests PRIVATE src)
   target_link_libraries(zelvo_host_linux_qt_tests PRIVATE Qt6::Core GTest::gtest zelvo_warnings)
   gtest_discover_tests(zelvo_host_linux_qt_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
+
+  # The web engine's switches as the host composes them.
+  add_executable(zelvo_host_linux_engine_tests tests/linux/engine_settings_test.cpp
+    src/platform/linux/engine_settings.cpp)
+  target_include_directories(zelvo_host_linux_engine_tests PRIVATE src)
+  target_link_libraries(zelvo_host_linux_engine_tests PRIVATE zelvo_host_core Qt6::Core GTest::gtest_main
+    zelvo_warnings)
+  gtest_discover_tests(zelvo_host_linux_engine_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
 
   # The /proc snapshot against real processes, native and Wine-named.
   add_executable(zelvo_host_linux_proc_tests tests/linux/proc_snapshot_test.cpp src/platform/linux/proc_snapshot.cpp)
