@@ -129,8 +129,14 @@ function evaluate(target, expression) {
 
 const PAINT = `(() => {
   const [fcp] = performance.getEntriesByName("first-contentful-paint");
-  return fcp ? { origin: performance.timeOrigin, fcp: fcp.startTime,
-                 signIn: !!document.querySelector("input[type=password]") } : null;
+  if (!fcp) return null;
+  const [nav] = performance.getEntriesByType("navigation");
+  const files = performance.getEntriesByType("resource").filter((r) => r.startTime < fcp.startTime);
+  return { origin: performance.timeOrigin, fcp: fcp.startTime,
+           page: nav ? nav.responseEnd : 0,
+           files: Math.max(0, ...files.map((r) => r.responseEnd)),
+           ready: nav ? nav.domContentLoadedEventEnd : 0,
+           signIn: !!document.querySelector("input[type=password]") };
 })()`;
 
 /** Every process of the tree under `pid` (the engine's helpers are its descendants). */
@@ -234,12 +240,25 @@ async function measure(ctx, name) {
     return {
       firstPaintMs: paint.origin + paint.fcp - spawnedAt,
       navigationMs: paint.origin - spawnedAt,
+      // Within the page: its document, the files it loaded before painting, DOMContentLoaded.
+      pageMs: paint.page,
+      filesMs: paint.files,
+      readyMs: paint.ready,
       pssMB: processes.reduce((sum, p) => sum + p.pss, 0) / 1024,
       processes,
     };
   } finally {
+    const tree = processTree(child.pid);
     await stop(child);
-    rmSync(profile, { recursive: true, force: true });
+    // Helpers that outlived their browser would go on writing into the profile.
+    for (const pid of tree.slice(1)) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
@@ -265,7 +284,9 @@ async function main() {
         runs[name].push(run);
         console.log(
           `${name.padEnd(8)} round ${round + 1}: first paint ${run.firstPaintMs.toFixed(0)} ms ` +
-            `(navigation at ${run.navigationMs.toFixed(0)} ms), PSS ${run.pssMB.toFixed(1)} MB in ` +
+            `(navigation at ${run.navigationMs.toFixed(0)} ms; then document ` +
+            `${run.pageMs.toFixed(0)}, files ${run.filesMs.toFixed(0)}, ready ` +
+            `${run.readyMs.toFixed(0)}), PSS ${run.pssMB.toFixed(1)} MB in ` +
             `${run.processes.length} processes (` +
             run.processes.map((p) => `${p.type} ${(p.pss / 1024).toFixed(1)}`).join(", ") +
             ")",
