@@ -1,6 +1,8 @@
 #include "platform/linux/engine_settings.h"
 
 #include <QByteArray>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -45,6 +47,9 @@ std::vector<std::string_view> words(std::string_view text) {
 /// True when the variable is set to anything, even empty.
 bool is_set(const char* name) { return !qgetenv(name).isNull(); }
 
+/// Set by apply_engine_settings for the window system's start only.
+bool set_gl_integration = false;
+
 }  // namespace
 
 std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu) {
@@ -85,16 +90,24 @@ std::string engine_switches(std::string_view browser_args, std::string_view from
 void apply_engine_settings() {
     const bool gpu = qgetenv("ZELVO_GPU") == "1";
     const QByteArray environment = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const std::string switches =
-        engine_switches(core::main_window_config().browser_args,
-                        std::string_view(environment.constData(), static_cast<std::size_t>(environment.size())), gpu);
+    const std::string switches = engine_switches(
+        core::main_window_config().browser_args,
+        std::string_view(environment.constData(), static_cast<std::size_t>(environment.size())), gpu);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
     if (gpu) return;
     // Qt's side of software rendering: no OpenGL for the window system (Qt would make a
-    // context at start to share with the engine) and Qt Quick's software renderer for
-    // the widget that shows the page.
-    if (!is_set("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
-    if (!is_set("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+    // context at start to share with the engine; read when the QApplication is made) and
+    // Qt Quick's software renderer for the widget that shows the page.
+    if (!is_set("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        set_gl_integration = true;
+    }
+    if (!is_set("QT_QUICK_BACKEND")) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+void engine_settings_applied() {
+    if (set_gl_integration) qunsetenv("QT_XCB_GL_INTEGRATION");
+    set_gl_integration = false;
 }
 
 }  // namespace zelvo::linux_host

@@ -15,9 +15,14 @@ namespace zelvo::linux_host {
 /// such list is merged into one. `gpu` false adds the software-rendering switch.
 std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu);
 
-/// Applies the settings to this process's environment: the engine's switches (appended
+/// Applies the settings before the QApplication exists: the engine's switches (appended
 /// to what QTWEBENGINE_CHROMIUM_FLAGS already holds) and, unless ZELVO_GPU=1, software
 /// rendering for Qt as well. Values the environment already set are kept.
 void apply_engine_settings();
+
+/// Called once the QApplication exists: takes back what only this process's start
+/// needed, so programs the client starts (the browser for a link, an installer) do not
+/// inherit it.
+void engine_settings_applied();
 
 }  // namespace zelvo::linux_host

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
 
     linux_host::register_app_scheme();
     QApplication app(argc, argv);
+    linux_host::engine_settings_applied();
     const auto& identity = core::app_identity();
     app.setApplicationName(linux_host::qstr(identity.executable));
     app.setApplicationDisplayName(linux_host::qstr(identity.product_name));
