@@ -4,7 +4,7 @@
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Widgets WebEngineWidgets WebEngineCore)
+find_package(Qt6 REQUIRED COMPONENTS Core DBus Network Quick Widgets WebEngineWidgets WebEngineCore)
 
 # Windows for the capture listing and title marking, over Xlib (no Qt).
 add_library(zelvo_host_x11_capture STATIC
@@ -33,6 +33,7 @@ add_executable(zelvo-client
   src/platform/linux/capture/qt_monitors.cpp
   src/platform/linux/desktop_notifications.cpp
   src/platform/linux/downloads.cpp
+  src/platform/linux/engine_settings.cpp
   src/platform/linux/main_window.cpp
   src/platform/linux/proc_snapshot.cpp
   src/platform/linux/qt_platform.cpp
@@ -46,7 +47,7 @@ set_target_properties(zelvo-client PROPERTIES AUTOMOC ON)
 # The core has methods named emit; Qt's keyword macros would rewrite them.
 target_compile_definitions(zelvo-client PRIVATE QT_NO_KEYWORDS)
 target_link_libraries(zelvo-client PRIVATE zelvo_host_app zelvo_embedded_ui zelvo_host_x11_capture zelvo_host_update
-  Qt6::DBus Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore)
+  Qt6::DBus Qt6::Quick Qt6::Widgets Qt6::WebEngineWidgets Qt6::WebEngineCore)
 
 if(BUILD_TESTING)
   # X11 helper of the integration suite (e2e/host.e2e.ts): a tray and a window manager's pokes.
@@ -62,6 +63,14 @@ if(BUILD_TESTING)
   target_include_directories(zelvo_host_linux_qt_tests PRIVATE src)
   target_link_libraries(zelvo_host_linux_qt_tests PRIVATE Qt6::Core GTest::gtest zelvo_warnings)
   gtest_discover_tests(zelvo_host_linux_qt_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
+
+  # The web engine's switches as the host composes them.
+  add_executable(zelvo_host_linux_engine_tests tests/linux/engine_settings_test.cpp
+    src/platform/linux/engine_settings.cpp)
+  target_include_directories(zelvo_host_linux_engine_tests PRIVATE src)
+  target_link_libraries(zelvo_host_linux_engine_tests PRIVATE zelvo_host_core Qt6::Quick GTest::gtest_main
+    zelvo_warnings)
+  gtest_discover_tests(zelvo_host_linux_engine_tests TEST_PREFIX "host.linux." DISCOVERY_TIMEOUT 30)
 
   # The /proc snapshot against real processes, native and Wine-named.
   add_executable(zelvo_host_linux_proc_tests tests/linux/proc_snapshot_test.cpp src/platform/linux/proc_snapshot.cpp)

@@ -1,7 +1,9 @@
 // Realtime fan-out benchmark: N WebSocket clients in one channel, messages posted over
 // HTTP; zelvo-server against, in the same run, a minimal Node.js `ws` broadcast server
 // doing the same visible work. For each server:
-//   - memory per connection: resident memory with the clients connected minus before;
+//   - memory per connection: resident memory with the clients connected minus before
+//     (after a few connections opened and closed, so that code run for the first time
+//     is not counted as if every connection brought its own copy);
 //   - saturated: MESSAGES posts, IN_FLIGHT at a time; deliveries per second, p50/p99 of
 //     POST → receipt, and the service's CPU time per delivery (user + system, /proc);
 //   - paced: PACED_MESSAGES posts at PACED_RATE a second; p50/p99;
@@ -32,6 +34,7 @@ const STORM = Number(process.env.FANOUT_STORM ?? 6);
 const USERS = 20; // connections are spread over this many accounts
 const PASSWORD = "bench-password";
 const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
+const WARM_UP = 20; // connections opened and closed before the memory is measured
 // The paced phase offers messages at a rate the receiving clients (one Node.js process on
 // the same cores) can take, so latency shows the service rather than a backlog.
 const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 3); // messages per second
@@ -131,10 +134,10 @@ async function prepareZelvo(port) {
 }
 
 /** CLIENTS open sockets; each phase counts what every socket receives. */
-async function connect(port, tokens) {
+async function connect(port, tokens, count = CLIENTS) {
   const audience = { sockets: [], phase: null };
   await Promise.all(
-    Array.from({ length: CLIENTS }, (_, i) => {
+    Array.from({ length: count }, (_, i) => {
       const ws = new WebSocket(
         `ws://127.0.0.1:${port}/ws?token=${encodeURIComponent(tokens[i % tokens.length])}`,
         { perMessageDeflate: false },
@@ -235,6 +238,10 @@ async function measure(server, audience, { rate, count }) {
 
 /** Everything measured on one server; `storm` adds the login-storm phase. */
 async function measureServer(name, server, storm) {
+  // The first connections fault in the code and libraries that serve them (file pages
+  // shared with every other process, once per server): open and close a few first.
+  const warm = await connect(server.port, server.tokens, WARM_UP);
+  for (const ws of warm.sockets) ws.close();
   await sleep(300);
   const emptyKiB = memoryKiB(server.pid);
   const audience = await connect(server.port, server.tokens);

@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <cstdio>
 #include <functional>
-#include <string>
 
 #include "core/app_config.h"
 #include "core/desktop/window_theme.h"
@@ -15,6 +14,7 @@
 #include "platform/linux/capture/qt_monitors.h"
 #include "platform/linux/capture/x11_titles.h"
 #include "platform/linux/capture/x11_windows.h"
+#include "platform/linux/engine_settings.h"
 #include "platform/linux/proc_snapshot.h"
 #include "platform/linux/qt_platform.h"
 #include "platform/linux/qt_text.h"
@@ -31,15 +31,14 @@ int main(int argc, char** argv) {
     // none of them changes anything: the three disabled feature names exist only in
     // Edge, and the two auto-select switches steer Chrome's capture picker, which Qt
     // does not have (it takes the whole primary screen itself). They are passed so a
-    // newer engine that knows them behaves like the Windows one. The language switch
-    // gives the engine's own texts (form checks, its file picker's labels) in Russian.
-    // Switches already in the environment (the media tests' fake devices) come after ours.
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            QByteArray::fromStdString(std::string(core::main_window_config().browser_args) + " --lang=ru ") +
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    // newer engine that knows them behaves like the Windows one. Then the engine's
+    // settings for this host, then switches already in the environment (the media
+    // tests' fake devices).
+    linux_host::apply_engine_settings();
 
     linux_host::register_app_scheme();
     QApplication app(argc, argv);
+    linux_host::engine_settings_applied();
     const auto& identity = core::app_identity();
     app.setApplicationName(linux_host::qstr(identity.executable));
     app.setApplicationDisplayName(linux_host::qstr(identity.product_name));
