@@ -17,8 +17,8 @@ export class FakeTrack implements RoomTrack {
     readonly kind: string,
     readonly sid: string,
   ) {}
-  attach(): HTMLMediaElement {
-    const element = document.createElement("audio");
+  attach(into?: HTMLMediaElement): HTMLMediaElement {
+    const element = into ?? document.createElement("audio");
     this.attached.push(element);
     return element;
   }
