@@ -235,6 +235,33 @@ export async function readInboundAudio(): Promise<InboundAudio> {
   return total;
 }
 
+export interface InboundVideo {
+  /** Inbound video streams that decoded at least one frame. */
+  streams: number;
+  /** Frames decoded so far, over every inbound video stream. */
+  frames: number;
+}
+
+/** Runs in a page: the video it decoded so far, summed over its peer connections. */
+export async function readInboundVideo(): Promise<InboundVideo> {
+  const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
+  const total = { streams: 0, frames: 0 };
+  for (const peer of peers) {
+    if (peer.connectionState === "closed") continue;
+    const stats = await peer.getStats();
+    stats.forEach((report: Record<string, unknown>) => {
+      if (report.type !== "inbound-rtp" || report.kind !== "video") return;
+      const frames = Number(report.framesDecoded ?? 0);
+      if (frames > 0) total.streams += 1;
+      total.frames += frames;
+    });
+  }
+  return total;
+}
+
+/** The video a Playwright page decoded so far. */
+export const inboundVideo = (page: Page): Promise<InboundVideo> => page.evaluate(readInboundVideo);
+
 /** The audio a Playwright page received so far. */
 export const inboundAudio = (page: Page): Promise<InboundAudio> => page.evaluate(readInboundAudio);
 
@@ -245,8 +272,13 @@ export async function openVoiceClient(
   session: string,
   serverId: string,
   channelId: string,
+  options: { userAgent?: string; initScripts?: (() => void)[] } = {},
 ): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    ...(options.userAgent ? { userAgent: options.userAgent } : {}),
+  });
+  for (const script of options.initScripts ?? []) await context.addInitScript(script);
   await context.addInitScript(RECORD_PEERS);
   await context.addInitScript(
     ({ session, serverId, channelId }) => {

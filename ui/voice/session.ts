@@ -48,10 +48,15 @@ export function startVoice(): () => void {
   const unload = () => voice.endForUnload();
   window.addEventListener("unload", unload);
   window.addEventListener("pagehide", unload);
+  const stopDismissing = voice.store.subscribe((now, before) => {
+    if (now.joinedVoiceChannel === null && before.joinedVoiceChannel !== null)
+      screenShare.dismiss();
+  });
   sessionLifecycle.setVoiceLeave(() => {
     if (voice.store.getState().joinedVoiceChannel !== null) voice.endForWindowClosing();
   });
   return () => {
+    stopDismissing();
     sessionLifecycle.setVoiceLeave(null);
     window.removeEventListener("unload", unload);
     window.removeEventListener("pagehide", unload);

@@ -97,6 +97,18 @@ describe("which way a share is chosen", () => {
     expect(t.calls).toEqual(["start screen"]);
   });
 
+  it("the end of the call closes an open picker or question", async () => {
+    const t = setup();
+    await t.share.toggleScreen(true);
+    t.share.dismiss();
+    expect(t.share.store.getState()).toEqual({ picker: null, confirming: false });
+    const linux = setup({ userAgent: LINUX_UA });
+    await linux.share.toggleScreen(true);
+    linux.share.dismiss();
+    await linux.share.answerWholeScreen(true);
+    expect(linux.calls).toEqual([]);
+  });
+
   it("the camera buttons go straight to the session", async () => {
     const t = setup();
     await t.share.toggleCamera(true);

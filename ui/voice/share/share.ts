@@ -210,6 +210,12 @@ export function createScreenShare(deps: ShareDeps) {
     if (share) await deps.manager()?.startScreenShare(deps.options(), { kind: "screen" });
   }
 
+  /** The call ended: an open picker or question has nothing left to share into. */
+  function dismiss(): void {
+    closePicker();
+    store.setState({ confirming: false });
+  }
+
   const toggleCamera = async (on: boolean): Promise<void> => {
     await deps.manager()?.setCameraEnabled(on);
   };
@@ -224,6 +230,7 @@ export function createScreenShare(deps: ShareDeps) {
     showTab,
     startPicked,
     answerWholeScreen,
+    dismiss,
   };
 }
 
