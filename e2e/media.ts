@@ -9,6 +9,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page as HostPage } from "puppeteer-core";
+import { newAccount, serviceCall, type Account } from "./accounts";
 import { freePort } from "./service";
 
 const root = resolve(import.meta.dirname, "..");
@@ -312,3 +314,49 @@ export const channelRowPeople = (page: Page) =>
 /** The names listed under the joined channel's row, as shown. */
 export const channelRowNames = (page: Page) =>
   channelRowPeople(page).locator(".voice-people__name").allTextContents();
+
+/**
+ * Two new accounts on `serviceUrl` sharing a server named `serverName` with the voice
+ * channel "Эфир": the first made both, the second joined by invite.
+ */
+export async function sharedVoiceChannel(
+  serviceUrl: string,
+  serverName: string,
+  names: [string, string],
+): Promise<{ owner: Account; guest: Account; serverId: string; voiceId: string }> {
+  const [owner, guest] = await Promise.all(names.map((name) => newAccount(serviceUrl, name)));
+  const call = <T>(token: string, method: string, path: string, body?: unknown) =>
+    serviceCall<T>(serviceUrl, method, path, token, body);
+  const { id: serverId } = await call<{ id: string }>(owner.accessToken, "POST", "/servers", {
+    name: serverName,
+  });
+  const { id: voiceId } = await call<{ id: string }>(
+    owner.accessToken,
+    "POST",
+    `/servers/${serverId}/channels`,
+    { name: "Эфир", channel_type: "voice" },
+  );
+  const invite = await call<{ code: string }>(
+    owner.accessToken,
+    "POST",
+    `/servers/${serverId}/invites`,
+    {},
+  );
+  await call(guest.accessToken, "POST", `/invites/${encodeURIComponent(invite.code)}/join`);
+  return { owner, guest, serverId, voiceId };
+}
+
+/**
+ * Puts `settings` (the stored session, the channel to open, …) into the desktop
+ * client's storage and reloads it, until the channel "Эфир" is open.
+ */
+export async function openInDesktopClient(
+  page: HostPage,
+  settings: Record<string, string>,
+): Promise<void> {
+  await page.evaluate((entries) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, settings);
+  await page.reload();
+  await page.waitForSelector('.chat-header__name[title="Эфир"]', { timeout: 20_000 });
+}

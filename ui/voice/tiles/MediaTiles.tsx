@@ -1,5 +1,15 @@
 import { useEffect, useMemo, useRef } from "react";
-import { Monitor, MonitorOff, Pause, Play, Video, VideoOff, Volume2, VolumeX } from "lucide-react";
+import {
+  Monitor,
+  MonitorOff,
+  Pause,
+  Play,
+  Video,
+  VideoOff,
+  Volume2,
+  VolumeX,
+  type LucideIcon,
+} from "lucide-react";
 import { useLocalStore } from "../../state/localStore";
 import { useClientStore } from "../../state/store";
 import type { RoomTrack } from "../room";
@@ -59,41 +69,53 @@ function Tile({ shown, previewPaused }: { shown: ShownTile; previewPaused: boole
       <div className="media-tile__controls">
         {own && kind === "screen" && (
           <>
-            <button
-              type="button"
-              className="media-tile__button"
+            <TileButton
+              icon={previewPaused ? Play : Pause}
+              label={previewPaused ? "Продолжить" : "Пауза"}
               onClick={() => setPreviewPaused(shown.key, !previewPaused)}
-            >
-              {previewPaused ? (
-                <Play size={14} aria-hidden="true" />
-              ) : (
-                <Pause size={14} aria-hidden="true" />
-              )}
-              {previewPaused ? "Продолжить" : "Пауза"}
-            </button>
-            <button
-              type="button"
-              className="media-tile__button is-danger"
+            />
+            <TileButton
+              icon={MonitorOff}
+              label="Остановить показ"
+              danger
               onClick={() => void toggleScreen(false)}
-            >
-              <MonitorOff size={14} aria-hidden="true" />
-              Остановить показ
-            </button>
+            />
           </>
         )}
         {own && kind === "camera" && (
-          <button
-            type="button"
-            className="media-tile__button is-danger"
+          <TileButton
+            icon={VideoOff}
+            label="Выключить камеру"
+            danger
             onClick={() => void toggleCamera(false)}
-          >
-            <VideoOff size={14} aria-hidden="true" />
-            Выключить камеру
-          </button>
+          />
         )}
         {!own && <ParticipantVolume identity={tile.identity} />}
       </div>
     </figure>
+  );
+}
+
+function TileButton({
+  icon: Icon,
+  label,
+  danger = false,
+  onClick,
+}: {
+  icon: LucideIcon;
+  label: string;
+  danger?: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      className={danger ? "media-tile__button is-danger" : "media-tile__button"}
+      onClick={onClick}
+    >
+      <Icon size={14} aria-hidden="true" />
+      {label}
+    </button>
   );
 }
 
