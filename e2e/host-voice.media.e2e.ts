@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { newAccount, serviceCall, storedSession } from "./accounts";
+import { storedSession } from "./accounts";
 import { Client, Desktop, sleep, waitFor } from "./host-client";
 import {
   FAKE_MEDIA_SWITCHES,
@@ -16,10 +16,12 @@ import {
   inboundAudio,
   joinFromHeader,
   launchMediaBrowser,
+  openInDesktopClient,
   openVoiceClient,
   readInboundAudio,
   RECORD_PEERS,
   serviceMediaArgs,
+  sharedVoiceChannel,
   type MediaServer,
 } from "./media";
 import { startService, type RunningService } from "./service";
@@ -37,28 +39,12 @@ describe("voice in the desktop client", () => {
   beforeAll(async () => {
     const media = inject("media") as MediaServer;
     service = await startService(serviceMediaArgs(media), BUILT_FOR_PORT);
-    const [lena, petrAccount] = await Promise.all([
-      newAccount(service.url, "lena"),
-      newAccount(service.url, "petr"),
-    ]);
-    const call = <T>(token: string, method: string, path: string, body?: unknown) =>
-      serviceCall<T>(service.url, method, path, token, body);
-    const { id: serverId } = await call<{ id: string }>(lena.accessToken, "POST", "/servers", {
-      name: "Дача",
-    });
-    const { id: voiceId } = await call<{ id: string }>(
-      lena.accessToken,
-      "POST",
-      `/servers/${serverId}/channels`,
-      { name: "Эфир", channel_type: "voice" },
-    );
-    const invite = await call<{ code: string }>(
-      lena.accessToken,
-      "POST",
-      `/servers/${serverId}/invites`,
-      {},
-    );
-    await call(petrAccount.accessToken, "POST", `/invites/${encodeURIComponent(invite.code)}/join`);
+    const {
+      owner: lena,
+      guest: petrAccount,
+      serverId,
+      voiceId,
+    } = await sharedVoiceChannel(service.url, "Дача", ["lena", "petr"]);
 
     desktop = await Desktop.start();
     dataHome = mkdtempSync(join(tmpdir(), "zelvo-host-voice-"));
@@ -71,16 +57,11 @@ describe("voice in the desktop client", () => {
     });
     const { page } = client;
     await page.evaluateOnNewDocument(RECORD_PEERS);
-    await page.evaluate(
-      ({ session, serverId, channelId }) => {
-        localStorage.setItem("zelvo_session", session);
-        localStorage.setItem("zelvo_active_server_id", serverId);
-        localStorage.setItem("zelvo_active_channel_id", channelId);
-      },
-      { session: storedSession(lena), serverId, channelId: voiceId },
-    );
-    await page.reload();
-    await page.waitForSelector('.chat-header__name[title="Эфир"]', { timeout: 20_000 });
+    await openInDesktopClient(page, {
+      zelvo_session: storedSession(lena),
+      zelvo_active_server_id: serverId,
+      zelvo_active_channel_id: voiceId,
+    });
 
     browser = await launchMediaBrowser();
     petr = await openVoiceClient(

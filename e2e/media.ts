@@ -9,6 +9,8 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
+import type { Page as HostPage } from "puppeteer-core";
+import { newAccount, serviceCall, type Account } from "./accounts";
 import { freePort } from "./service";
 
 const root = resolve(import.meta.dirname, "..");
@@ -235,6 +237,33 @@ export async function readInboundAudio(): Promise<InboundAudio> {
   return total;
 }
 
+export interface InboundVideo {
+  /** Inbound video streams that decoded at least one frame. */
+  streams: number;
+  /** Frames decoded so far, over every inbound video stream. */
+  frames: number;
+}
+
+/** Runs in a page: the video it decoded so far, summed over its peer connections. */
+export async function readInboundVideo(): Promise<InboundVideo> {
+  const peers = (window as unknown as { __peers?: RTCPeerConnection[] }).__peers ?? [];
+  const total = { streams: 0, frames: 0 };
+  for (const peer of peers) {
+    if (peer.connectionState === "closed") continue;
+    const stats = await peer.getStats();
+    stats.forEach((report: Record<string, unknown>) => {
+      if (report.type !== "inbound-rtp" || report.kind !== "video") return;
+      const frames = Number(report.framesDecoded ?? 0);
+      if (frames > 0) total.streams += 1;
+      total.frames += frames;
+    });
+  }
+  return total;
+}
+
+/** The video a Playwright page decoded so far. */
+export const inboundVideo = (page: Page): Promise<InboundVideo> => page.evaluate(readInboundVideo);
+
 /** The audio a Playwright page received so far. */
 export const inboundAudio = (page: Page): Promise<InboundAudio> => page.evaluate(readInboundAudio);
 
@@ -245,8 +274,13 @@ export async function openVoiceClient(
   session: string,
   serverId: string,
   channelId: string,
+  options: { userAgent?: string; initScripts?: (() => void)[] } = {},
 ): Promise<Page> {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    ...(options.userAgent ? { userAgent: options.userAgent } : {}),
+  });
+  for (const script of options.initScripts ?? []) await context.addInitScript(script);
   await context.addInitScript(RECORD_PEERS);
   await context.addInitScript(
     ({ session, serverId, channelId }) => {
@@ -280,3 +314,49 @@ export const channelRowPeople = (page: Page) =>
 /** The names listed under the joined channel's row, as shown. */
 export const channelRowNames = (page: Page) =>
   channelRowPeople(page).locator(".voice-people__name").allTextContents();
+
+/**
+ * Two new accounts on `serviceUrl` sharing a server named `serverName` with the voice
+ * channel "Эфир": the first made both, the second joined by invite.
+ */
+export async function sharedVoiceChannel(
+  serviceUrl: string,
+  serverName: string,
+  names: [string, string],
+): Promise<{ owner: Account; guest: Account; serverId: string; voiceId: string }> {
+  const [owner, guest] = await Promise.all(names.map((name) => newAccount(serviceUrl, name)));
+  const call = <T>(token: string, method: string, path: string, body?: unknown) =>
+    serviceCall<T>(serviceUrl, method, path, token, body);
+  const { id: serverId } = await call<{ id: string }>(owner.accessToken, "POST", "/servers", {
+    name: serverName,
+  });
+  const { id: voiceId } = await call<{ id: string }>(
+    owner.accessToken,
+    "POST",
+    `/servers/${serverId}/channels`,
+    { name: "Эфир", channel_type: "voice" },
+  );
+  const invite = await call<{ code: string }>(
+    owner.accessToken,
+    "POST",
+    `/servers/${serverId}/invites`,
+    {},
+  );
+  await call(guest.accessToken, "POST", `/invites/${encodeURIComponent(invite.code)}/join`);
+  return { owner, guest, serverId, voiceId };
+}
+
+/**
+ * Puts `settings` (the stored session, the channel to open, …) into the desktop
+ * client's storage and reloads it, until the channel "Эфир" is open.
+ */
+export async function openInDesktopClient(
+  page: HostPage,
+  settings: Record<string, string>,
+): Promise<void> {
+  await page.evaluate((entries) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, settings);
+  await page.reload();
+  await page.waitForSelector('.chat-header__name[title="Эфир"]', { timeout: 20_000 });
+}

@@ -149,3 +149,50 @@ describe("people under the channel row", () => {
     expect(screen.queryAllByRole("listitem")).toEqual([]);
   });
 });
+
+describe("showing and hiding the streams", () => {
+  const sharing = () => {
+    inCall();
+    const { participants } = voice.store.getState().voiceState;
+    voice.store.setState({
+      voiceState: {
+        ...voice.store.getState().voiceState,
+        participants: participants.map((p) =>
+          p.identity === "u2" ? { ...p, isScreenSharing: true } : p,
+        ),
+      },
+    });
+  };
+  afterEach(() => clientStore.getState().setVoiceFocusOpen(false));
+
+  it("the screen button beside a sharer and the green button flip one switch together", () => {
+    sharing();
+    render(
+      <>
+        <VoicePeople channel={channel} />
+        <VoiceStatusLine />
+      </>,
+    );
+    const [, boris, vera] = screen.getAllByRole("listitem");
+    expect(within(vera).queryByRole("button", { name: "Трансляция экрана" })).toBeNull();
+    const small = within(boris).getByRole("button", { name: "Трансляция экрана" });
+    expect(small.getAttribute("title")).toBe("Скрыть трансляцию");
+    expect(small.getAttribute("aria-pressed")).toBe("true");
+
+    fireEvent.click(small);
+    expect(clientStore.getState().voiceFocusOpen).toBe(true);
+    expect(small.getAttribute("title")).toBe("Показать трансляцию");
+    expect(small.getAttribute("aria-pressed")).toBe("false");
+    fireEvent.click(screen.getByRole("button", { name: "Показать трансляцию" }));
+    expect(clientStore.getState().voiceFocusOpen).toBe(false);
+    expect(screen.getByRole("button", { name: "Скрыть трансляцию" })).toBeTruthy();
+  });
+
+  it("the green button is there only while someone shares", () => {
+    inCall();
+    render(<VoiceStatusLine />);
+    expect(screen.queryByRole("button", { name: "Скрыть трансляцию" })).toBeNull();
+    act(() => sharing());
+    expect(screen.getByRole("button", { name: "Скрыть трансляцию" })).toBeTruthy();
+  });
+});

@@ -15,6 +15,7 @@ import {
 import { useClientStore } from "../state/store";
 import { captureKey, pttKeyLabel } from "./pushToTalk";
 import { toggleCamera, toggleScreen, voice } from "./session";
+import { ShareDialogs } from "./share/ShareDialogs";
 import type { VoiceParticipant } from "./types";
 import { useShownVoiceChannel, useVoiceField } from "./useVoice";
 import "./voice.css";
@@ -113,6 +114,7 @@ export function VoiceBar() {
           <PhoneOff size={18} />
         </RoundButton>
       </div>
+      <ShareDialogs />
     </section>
   );
 }

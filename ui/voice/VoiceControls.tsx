@@ -1,5 +1,6 @@
-import { LogOut, MicOff } from "lucide-react";
+import { LogOut, MicOff, MonitorPlay, ScreenShare } from "lucide-react";
 import type { Channel } from "../api/records";
+import { clientStore, useClientStore } from "../state/store";
 import { voice } from "./session";
 import { useShownVoiceChannel, useVoiceField } from "./useVoice";
 import { micShownOff } from "./VoiceBar";
@@ -59,16 +60,61 @@ export function VoicePeople({ channel }: { channel: Channel }) {
             {p.isLocal && " (вы)"}
           </span>
           {micShownOff(p, muted) && <MicOff size={13} aria-label="Микрофон выключен" />}
+          {p.isScreenSharing && <StreamToggle />}
         </li>
       ))}
     </ul>
   );
 }
 
+/** One switch for all streams: shown unless the user hid them. */
+const streamToggleTitle = (hidden: boolean) =>
+  hidden ? "Показать трансляцию" : "Скрыть трансляцию";
+
+const flipStreams = () => {
+  const { voiceFocusOpen, setVoiceFocusOpen } = clientStore.getState();
+  setVoiceFocusOpen(!voiceFocusOpen);
+};
+
+/** The small screen button beside a person who shares the screen. */
+function StreamToggle() {
+  const hidden = useClientStore((s) => s.voiceFocusOpen);
+  return (
+    <button
+      type="button"
+      className={hidden ? "voice-people__stream" : "voice-people__stream is-active"}
+      aria-label="Трансляция экрана"
+      aria-pressed={!hidden}
+      title={streamToggleTitle(hidden)}
+      onClick={flipStreams}
+    >
+      <ScreenShare size={13} aria-hidden="true" />
+    </button>
+  );
+}
+
 /** Above the account bar while the voice bar is shown: where the user is, and a way out. */
 export function VoiceStatusLine() {
   const channel = useShownVoiceChannel();
+  const voiceState = useVoiceField("voiceState");
+  const hidden = useClientStore((s) => s.voiceFocusOpen);
   if (!channel) return null;
+  const anyShare =
+    voiceState.screenShares.length > 0 || voiceState.participants.some((p) => p.isScreenSharing);
+  return (
+    <>
+      {anyShare && (
+        <button type="button" className="voice-streams-button" onClick={flipStreams}>
+          <MonitorPlay size={16} aria-hidden="true" />
+          {streamToggleTitle(hidden)}
+        </button>
+      )}
+      <StatusLine channel={channel} />
+    </>
+  );
+}
+
+function StatusLine({ channel }: { channel: Channel }) {
   return (
     <div className="voice-status" role="status">
       <span className="voice-status__text">

@@ -356,6 +356,21 @@ describe("screen share", () => {
     expect([full.video[0].stopped, full.audio[0].stopped]).toEqual([true, true]);
   });
 
+  it("turning the camera off withdraws it, so it reads as off and turns on again", async () => {
+    const { manager, rooms, last } = setup();
+    await manager.connect("ws://media", "t");
+    const local = rooms.last().localParticipant;
+    await manager.setCameraEnabled(true);
+    expect(last().cameras.map((t) => [t.identity, t.paused])).toEqual([["me", false]]);
+    await manager.setCameraEnabled(false);
+    expect(last().cameras).toEqual([]);
+    expect(last().participants[0].cameraEnabled).toBe(false);
+    expect(local.unpublished).toHaveLength(1);
+    await manager.setCameraEnabled(true);
+    expect(last().cameras.map((t) => [t.identity, t.paused])).toEqual([["me", false]]);
+    expect(local.cameraCalls).toEqual([true, true]);
+  });
+
   it.each([
     ["NotAllowedError: Permission denied", []],
     ["Could not start video source", ["Камера не включилась: Could not start video source"]],

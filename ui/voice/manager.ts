@@ -201,11 +201,17 @@ export class VoiceSessionManager {
     this.emitState();
   }
 
+  /**
+   * Turns the camera on, or off by withdrawing its track: the media client would only
+   * mute it, and a muted own video stays listed as paused, so the camera would still
+   * read as on and could never be turned on again.
+   */
   async setCameraEnabled(on: boolean): Promise<void> {
     const room = this.room;
     if (!room) return;
     try {
-      await room.localParticipant.setCameraEnabled(on);
+      if (on) await room.localParticipant.setCameraEnabled(true);
+      else await this.withdraw(SOURCE.camera);
     } catch (failure) {
       const message = messageOf(failure);
       if (!isCancellation(message)) this.callbacks.onError("Камера не включилась: " + message);

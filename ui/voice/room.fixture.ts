@@ -17,8 +17,8 @@ export class FakeTrack implements RoomTrack {
     readonly kind: string,
     readonly sid: string,
   ) {}
-  attach(): HTMLMediaElement {
-    const element = document.createElement("audio");
+  attach(into?: HTMLMediaElement): HTMLMediaElement {
+    const element = into ?? document.createElement("audio");
     this.attached.push(element);
     return element;
   }
@@ -63,10 +63,15 @@ export class FakeLocal extends FakeParticipant implements RoomLocalParticipant {
     if (this.micFailure) throw new Error(this.micFailure);
     this.isMicrophoneEnabled = on;
   }
+  readonly cameraCalls: boolean[] = [];
+  /** As the media client does: on publishes a new camera, off only mutes the publication. */
   async setCameraEnabled(on: boolean) {
+    this.cameraCalls.push(on);
     if (this.cameraFailure) throw new Error(this.cameraFailure);
-    if (on) this.publications.set("camera", { isMuted: false, track: new FakeTrack("video", "c") });
-    else this.publications.delete("camera");
+    const camera = this.publications.get("camera");
+    if (!on) {
+      if (camera) camera.isMuted = true;
+    } else this.publications.set("camera", { isMuted: false, track: new FakeTrack("video", "c") });
   }
   async publishTrack(track: MediaStreamTrack, options: { source: TrackSource; name: string }) {
     if (this.publishFailure) throw new Error(this.publishFailure);

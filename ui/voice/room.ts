@@ -33,8 +33,8 @@ export interface RoomTrack {
   kind: string;
   sid?: string;
   mediaStreamTrack?: MediaStreamTrack;
-  /** Creates a playback element that plays the track. */
-  attach(): HTMLMediaElement;
+  /** Plays the track in `element`, or in a new playback element. */
+  attach(element?: HTMLMediaElement): HTMLMediaElement;
   /** Stops playing into `element`. */
   detach(element: HTMLMediaElement): HTMLMediaElement;
 }

@@ -8,8 +8,9 @@ import { sessionLifecycle } from "../state/session";
 import { navigation } from "../state/startup/navigation";
 import { persistentStorage } from "../state/storage";
 import { clientStore } from "../state/store";
+import { invoke, isInsideHost } from "../host/bridge";
 import { VoiceSessionManager } from "./manager";
-import { readScreenShareOptions } from "./screenSettings";
+import { createScreenShare } from "./share/share";
 import { createVoice } from "./voice";
 
 /** The media session of this run; it lives as long as the main window. */
@@ -26,16 +27,20 @@ export const voice = createVoice({
   keys: window,
 });
 
-/** The voice bar's camera button. */
-export const toggleCamera = (on: boolean): Promise<void> =>
-  mediaSession?.setCameraEnabled(on) ?? Promise.resolve();
+/** The own screen share and camera, and the share picker's state. */
+export const screenShare = createScreenShare({
+  userAgent: () => navigator.userAgent,
+  insideHost: isInsideHost,
+  invoke: (command, args) => invoke(command, args),
+  manager: () => mediaSession,
+  options: () => voice.store.getState().screenShare,
+});
 
-/** The voice bar's screen button: the environment's own picker chooses what is shared. */
-export const toggleScreen = (on: boolean): Promise<void> =>
-  on
-    ? (mediaSession?.startScreenShare(readScreenShareOptions(persistentStorage)) ??
-      Promise.resolve())
-    : (mediaSession?.stopScreenShare() ?? Promise.resolve());
+/** The camera buttons of the voice bar and of the own camera tile. */
+export const toggleCamera = (on: boolean): Promise<void> => screenShare.toggleCamera(on);
+
+/** The screen buttons of the voice bar and of the own screen tile. */
+export const toggleScreen = (on: boolean): Promise<void> => screenShare.toggleScreen(on);
 
 /** Starts with the main view; the window-closing event is handed in by the host events. */
 export function startVoice(): () => void {
@@ -43,10 +48,15 @@ export function startVoice(): () => void {
   const unload = () => voice.endForUnload();
   window.addEventListener("unload", unload);
   window.addEventListener("pagehide", unload);
+  const stopDismissing = voice.store.subscribe((now, before) => {
+    if (now.joinedVoiceChannel === null && before.joinedVoiceChannel !== null)
+      screenShare.dismiss();
+  });
   sessionLifecycle.setVoiceLeave(() => {
     if (voice.store.getState().joinedVoiceChannel !== null) voice.endForWindowClosing();
   });
   return () => {
+    stopDismissing();
     sessionLifecycle.setVoiceLeave(null);
     window.removeEventListener("unload", unload);
     window.removeEventListener("pagehide", unload);

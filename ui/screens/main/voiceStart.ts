@@ -8,6 +8,7 @@ import { plugChatSlot } from "../../messaging/view/slots";
 import { setOwnCamera, setOwnStreaming } from "../../presence/ownActivity";
 import { clientStore } from "../../state/store";
 import { startVoice, voice } from "../../voice/session";
+import { MediaTiles } from "../../voice/tiles/MediaTiles";
 import { VoicePill, voiceJoin } from "../../voice/VoiceControls";
 
 export function startVoiceFeature(): () => void {
@@ -15,6 +16,7 @@ export function startVoiceFeature(): () => void {
     startVoice(),
     plugChatSlot("VoicePill", VoicePill),
     plugChatSlot("voiceJoin", voiceJoin),
+    plugChatSlot("MediaTiles", MediaTiles),
     plugWindowClosingVoice(() => voice.endForWindowClosing()),
     voice.store.subscribe(({ voiceState }) => {
       const own = (tiles: { identity: string }[]) =>
