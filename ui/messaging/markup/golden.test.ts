@@ -1,7 +1,7 @@
 import { createHash } from "node:crypto";
 import { describe, expect, it } from "vitest";
 import { chatCorpus, hostileMessages, mulberry32 } from "./corpus.fixture";
-import type { InlineNode, MarkupNode } from "./nodes";
+import type { Inline, MarkupNode, Runs } from "./nodes";
 import { renderMarkup } from "./render";
 
 /**
@@ -23,6 +23,7 @@ function canonical(nodes: readonly MarkupNode[]): unknown[] {
 }
 
 function block(node: MarkupNode): unknown {
+  if (typeof node === "string") return node;
   switch (node.kind) {
     case "codeBlock":
       return ["pre", node.language, node.text];
@@ -44,14 +45,15 @@ function block(node: MarkupNode): unknown {
   }
 }
 
-function inline(nodes: readonly InlineNode[]): unknown[] {
-  return nodes.map(run);
+/** The runs of a text, one entry each: a lone plain run or none is the same as its array. */
+function inline(runs: Runs): unknown[] {
+  if (typeof runs === "string") return runs === "" ? [] : [runs];
+  return runs.map(run);
 }
 
-function run(node: InlineNode): unknown {
+function run(node: Inline): unknown {
+  if (typeof node === "string") return node;
   switch (node.kind) {
-    case "text":
-      return node.text;
     case "code":
       return ["code", node.text];
     case "link":
