@@ -11,9 +11,25 @@ const LOWER_H = 0x68;
 const BAR = 0x7c;
 const TILDE = 0x7e;
 
+const SLASH = 0x2f;
+
 /** The characters an opener can start with; every other character is plain at once. */
 const OPENS = new Uint8Array(128);
 for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]) OPENS[code] = 1;
+
+/**
+ * Where an opener may start, or a line feed: the characters of `OPENS`, but an `h` only
+ * where a scheme follows it (letter case aside, as for bare URLs; without the `u` flag
+ * the case of ASCII letters only is ignored).
+ */
+const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
+
+/** How many plain characters are passed one by one before `CANDIDATE` is asked. */
+const NEAR = 16;
+
+function isPlain(code: number): boolean {
+  return code > TILDE || OPENS[code] === 0;
+}
 
 /**
  * The inline pass over parts of one message text. Each part (a line, a heading's rest, a
@@ -30,13 +46,12 @@ for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]
  */
 export class InlineParser {
   /**
-   * The runs found so far of the text being walked and of the texts enclosing it, as a
-   * stack: a text's runs lie from the height it started at to `top`. The block pass keeps
-   * its elements at the bottom. Each answer is cut off the stack in one piece, so every
-   * array of the output is made once, at its final size.
+   * The runs found so far of the text being walked: the first alone, then all of them in
+   * an array once there is a second (or the block pass's own list, for a plain line).
+   * Most texts are one plain run, which so needs no array at all.
    */
-  private readonly stack: MarkupNode[] = [];
-  private top = 0;
+  private first: Inline | null = null;
+  private runs: MarkupNode[] | null = null;
 
   /** For every position from `labelFrom` to `labelStop`: the next `]` or line feed. */
   private labelFrom = 0;
@@ -61,42 +76,37 @@ export class InlineParser {
     this.clock = clock;
     this.labelFrom = this.targetFrom = 0;
     this.labelStop = this.targetStop = -1;
-    // Runs of the last text stay above `top` until overwritten; a long one lets them go.
-    this.top = 0;
-    if (this.stack.length > 256) this.stack.length = 0;
+    this.first = this.runs = null;
   }
 
   /** The runs of `text[start, end)`, formatted as one text of the pass. */
   parse(start: number, end: number): Runs {
-    const base = this.top;
+    const { first, runs } = this;
+    this.first = this.runs = null;
     this.walk(start, end);
-    const count = this.top - base;
-    if (count === 0) return "";
-    const stack = this.stack;
-    if (count === 1 && typeof stack[base] === "string") {
-      this.top = base;
-      return stack[base] as string;
-    }
-    const runs = cut(stack, base, this.top) as Inline[];
-    this.top = base;
-    return runs;
+    const found = this.runs as Inline[] | null;
+    const only = this.first;
+    this.first = first;
+    this.runs = runs;
+    if (found !== null) return found;
+    if (only === null) return "";
+    return typeof only === "string" ? only : [only];
   }
 
-  /** As `parse`, leaving the runs as elements of the top level (a plain line's). */
-  parseTopLevel(start: number, end: number): void {
+  /** As `parse`, appending the runs to `out` (the block pass's own list, for plain lines). */
+  parseInto(start: number, end: number, out: MarkupNode[]): void {
+    const { first, runs } = this;
+    this.first = null;
+    this.runs = out;
     this.walk(start, end);
+    this.first = first;
+    this.runs = runs;
   }
 
-  /** Adds an element of the top level (a block's, once its runs are parsed). */
-  push(node: MarkupNode): void {
-    this.stack[this.top++] = node;
-  }
-
-  /** The elements of the top level, in order; the parser is then empty. */
-  take(): MarkupNode[] {
-    const nodes = cut(this.stack, 0, this.top);
-    this.top = 0;
-    return nodes;
+  private push(run: Inline): void {
+    if (this.runs !== null) this.runs.push(run);
+    else if (this.first === null) this.first = run;
+    else this.runs = [this.first, run];
   }
 
   private walk(start: number, end: number): void {
@@ -106,10 +116,26 @@ export class InlineParser {
     let p = start;
 
     walk: while (p < end) {
-      const code = text.charCodeAt(p);
-      if (code > TILDE || OPENS[code] === 0) {
-        p++;
-        continue;
+      let code = text.charCodeAt(p);
+      if (isPlain(code)) {
+        // A few plain characters are passed here. Past them, the next place an opener may
+        // start is found by the RegExp engine's own scan, many times quicker than a loop
+        // over the characters though slower to start. It stops at the latest at the
+        // line's end (no text spans lines) or at the marker that closes this text, so it
+        // never reads far past `end`.
+        const near = p + NEAR < end ? p + NEAR : end;
+        do p++;
+        while (p < near && isPlain(text.charCodeAt(p)));
+        if (p === end) break;
+        if (p === near) {
+          CANDIDATE.lastIndex = p;
+          if (!CANDIDATE.test(text)) break;
+          const after = CANDIDATE.lastIndex;
+          if (text.charCodeAt(after - 1) !== SLASH) p = after - 1;
+          else p = after - ((text.charCodeAt(after - 4) | 0x20) === 0x73 ? 8 : 7);
+          if (p >= end) break;
+        }
+        code = text.charCodeAt(p);
       }
       // Each case either moves on (`continue`), ends the text as written (`break walk`:
       // an opener without its closer leaves everything from `plain` on as it stands), or
@@ -264,23 +290,6 @@ export class InlineParser {
     }
     const close = this.targetStop;
     return close > target && close < end && text.charCodeAt(close) === 0x29 ? close : -1;
-  }
-}
-
-/**
- * `stack.slice(from, to)`. Most answers hold one to three elements: written out, such an
- * array is made in place, far quicker than by a call to `slice`.
- */
-function cut(stack: MarkupNode[], from: number, to: number): MarkupNode[] {
-  switch (to - from) {
-    case 1:
-      return [stack[from]];
-    case 2:
-      return [stack[from], stack[from + 1]];
-    case 3:
-      return [stack[from], stack[from + 1], stack[from + 2]];
-    default:
-      return stack.slice(from, to);
   }
 }
 

@@ -12,6 +12,7 @@ const FENCE_OPEN = /^```([\p{L}\p{Nd}_.+-]*)\s*$/u;
 const FENCE_CLOSE = /^```\s*$/;
 
 const IDLE: TimestampClock = { now: 0 };
+const NO_NODES: MarkupNode[] = [];
 
 /**
  * Turns one message text into display elements: a pure function of the text and the
@@ -33,6 +34,7 @@ export function renderMarkup(
 class BlockPass {
   private readonly inline = new InlineParser();
   private text = "";
+  private out: MarkupNode[] = [];
   /** Start of the line the pass reads next; past the end of the text when none is left. */
   private start = 0;
   private end = 0;
@@ -43,23 +45,34 @@ class BlockPass {
    */
   run(text: string, clock: TimestampClock): MarkupNode[] {
     this.text = text;
+    this.out = [];
     this.start = this.end = 0;
     this.inline.start(text, clock);
     for (let blocks = 0; this.start <= text.length; blocks++) {
       if (blocks === MAX_BLOCKS) {
         // The rest of a huge text shows as it was written, one plain run: its elements
         // would cost more to build and draw than any reader gains from them.
-        this.inline.push(text.slice(this.start));
+        this.out.push(text.slice(this.start));
         break;
       }
       this.end = lineEnd(text, this.start);
       this.block();
     }
-    const nodes = this.inline.take();
+    const out = this.out;
     // Nothing of this text is kept once it is read.
     this.text = "";
+    this.out = NO_NODES;
     this.inline.start("", IDLE);
-    return nodes;
+    // A list grown by pushing keeps room to grow; a short one is copied to its own size,
+    // for elements may be kept a long time (texts are parsed once).
+    switch (out.length) {
+      case 1:
+        return [out[0]];
+      case 2:
+        return [out[0], out[1]];
+      default:
+        return out;
+    }
   }
 
   /** Goes on to the line after the current one. */
@@ -74,7 +87,7 @@ class BlockPass {
 
   /** Reads the block starting at the current line; leaves the pass on the line after it. */
   private block(): void {
-    const { text, start, end, inline } = this;
+    const { text, start, end, inline, out } = this;
     const first = text.charCodeAt(start);
 
     if (first === 0x60 /* ` */ && text.startsWith("```", start)) {
@@ -87,14 +100,14 @@ class BlockPass {
       const rest = restAfterSpaces(text, start + hashes, end);
       if (rest >= 0) {
         const level = hashes as 1 | 2 | 3;
-        inline.push({ kind: "heading", level, children: inline.parse(rest, end) });
+        out.push({ kind: "heading", level, children: inline.parse(rest, end) });
         return this.next();
       }
     }
     if (first === 0x2d /* - */ && text.charCodeAt(start + 1) === 0x23 /* # */) {
       const rest = restAfterSpaces(text, start + 2, end);
       if (rest >= 0) {
-        inline.push({ kind: "subtext", children: inline.parse(rest, end) });
+        out.push({ kind: "subtext", children: inline.parse(rest, end) });
         return this.lineBreak();
       }
     }
@@ -102,16 +115,16 @@ class BlockPass {
     if (item >= 0) return this.list(item);
     if (first === 0x3e /* > */) {
       const rest = text.charCodeAt(start + 1) === 0x20 ? start + 2 : start + 1;
-      inline.push({ kind: "quote", children: inline.parse(Math.min(rest, end), end) });
+      out.push({ kind: "quote", children: inline.parse(Math.min(rest, end), end) });
       return this.lineBreak();
     }
-    inline.parseTopLevel(start, end);
+    inline.parseInto(start, end, out);
     this.lineBreak();
   }
 
   /** A line break after the current line unless it is the last; then the next line. */
   private lineBreak(): void {
-    if (!this.last) this.inline.push(BREAK);
+    if (!this.last) this.out.push(BREAK);
     this.next();
   }
 
@@ -134,7 +147,7 @@ class BlockPass {
       bodyEnd = this.end;
     }
     const body = bodyEnd < 0 ? "" : text.slice(bodyStart, bodyEnd);
-    this.inline.push({ kind: "codeBlock", text: body, language });
+    this.out.push({ kind: "codeBlock", text: body, language });
   }
 
   /** Consecutive items of the first line's kind, numbered from 1 when ordered. */
@@ -151,7 +164,7 @@ class BlockPass {
       item = this.listItemStart(this.start, this.end);
       if (item < 0 || this.ordered !== ordered) break;
     }
-    this.inline.push({ kind: "list", ordered, items });
+    this.out.push({ kind: "list", ordered, items });
   }
 
   /** An item, with a read-only task box when it starts with `[ ]`, `[x]` or `[X]`. */

@@ -311,6 +311,7 @@ const FAMILIES: Array<[string, (size: number) => string]> = [
   ["alternating lists", repeat("1. a\n- [x] b\n")],
   ["quotes", repeat("> *a\n")],
   ["long line of list markers", (size) => "- " + "-".repeat(size)],
+  ["plain lines, then one star", (size) => `${"a".repeat(39)}\n`.repeat(size / 40) + "*"],
   ["generated mix", (size) => hostileText(generator(7), size / 8)],
 ];
 
