@@ -25,7 +25,7 @@ for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]
 const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
 
 /** How many plain characters are passed one by one before `CANDIDATE` is asked. */
-const NEAR = 16;
+const NEAR = 4;
 
 function isPlain(code: number): boolean {
   return code > TILDE || OPENS[code] === 0;
@@ -36,13 +36,13 @@ function isPlain(code: number): boolean {
  * list item, the inside of a run) is walked as a separate text between two positions, so
  * nothing is copied but the output's own strings.
  *
- * One left-to-right walk over the character codes finds the first opener: the first
- * position where a construct starts is the smallest of the positions each kind of opener
- * would be found at. A run's inside is walked as its own text and the walk goes on after
- * the run, so every character is looked at once as a possible opener; a closer is the next
- * occurrence of its marker, and such searches start at distinct markers, so each marker's
- * searches together cross the text about once. A masked link's look-ahead remembers its
- * last answers (below), which keeps a line full of `[` linear too.
+ * One left-to-right walk finds the first opener: the first position where a construct
+ * starts is the smallest of the positions each kind of opener would be found at. A run's
+ * inside is walked as its own text and the walk goes on after the run, so every character
+ * is looked at about once as a possible opener; a closer is the next occurrence of its
+ * marker, and such searches start at distinct markers, so each marker's searches together
+ * cross the text about once. A masked link's look-ahead remembers its last answers
+ * (below), which keeps a line full of `[` linear too.
  */
 export class InlineParser {
   /**
@@ -120,9 +120,9 @@ export class InlineParser {
       if (isPlain(code)) {
         // A few plain characters are passed here. Past them, the next place an opener may
         // start is found by the RegExp engine's own scan, many times quicker than a loop
-        // over the characters though slower to start. It stops at the latest at the
-        // line's end (no text spans lines) or at the marker that closes this text, so it
-        // never reads far past `end`.
+        // over the characters though slower to start. It never reads far past `end`: it
+        // stops at the latest at the line's end (no text spans lines) or at what closes
+        // this text (a run's closing marker, or the scheme just after a link's label).
         const near = p + NEAR < end ? p + NEAR : end;
         do p++;
         while (p < near && isPlain(text.charCodeAt(p)));
