@@ -27,6 +27,19 @@ const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
 /** How many plain characters are passed one by one before `CANDIDATE` is asked. */
 const NEAR = 4;
 
+/**
+ * Empty runs are all alike, and a text of many (a long line of backticks or stars) would
+ * otherwise make one element per pair: one of each kind serves them all (elements are
+ * never changed once made).
+ */
+const EMPTY_CODE: InlineNode = Object.freeze({ kind: "code", text: "" });
+const EMPTY = {
+  bold: Object.freeze({ kind: "bold", children: "" }),
+  italic: Object.freeze({ kind: "italic", children: "" }),
+  strike: Object.freeze({ kind: "strike", children: "" }),
+  spoiler: Object.freeze({ kind: "spoiler", children: "" }),
+} satisfies Record<string, InlineNode>;
+
 function isPlain(code: number): boolean {
   return code > TILDE || OPENS[code] === 0;
 }
@@ -145,7 +158,9 @@ export class InlineParser {
           const close = text.indexOf("`", p + 1);
           if (close < 0 || close >= end) break walk;
           this.flush(plain, p);
-          this.push({ kind: "code", text: text.slice(p + 1, close) });
+          this.push(
+            close === p + 1 ? EMPTY_CODE : { kind: "code", text: text.slice(p + 1, close) },
+          );
           p = plain = close + 1;
           continue;
         }
@@ -186,7 +201,7 @@ export class InlineParser {
           if (close < 0 || close >= end) break walk;
           this.flush(plain, p);
           const children = this.parse(p + 1, close);
-          this.push({ kind: "italic", children });
+          this.push(children === "" ? EMPTY.italic : { kind: "italic", children });
           p = plain = close + 1;
           continue;
         }
@@ -245,7 +260,7 @@ export class InlineParser {
     if (close < 0 || close + 2 > end) return false;
     this.flush(plain, d);
     const children = this.parse(d + 2, close);
-    this.push({ kind, children } as InlineNode);
+    this.push(children === "" ? EMPTY[kind] : ({ kind, children } as InlineNode));
     this.after = close + 2;
     return true;
   }
