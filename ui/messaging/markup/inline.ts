@@ -256,7 +256,7 @@ export class InlineParser {
     d: number,
     end: number,
   ): boolean {
-    const close = this.text.indexOf(marker, d + 2);
+    const close = nextPair(this.text, marker, d + 2);
     if (close < 0 || close + 2 > end) return false;
     this.flush(plain, d);
     const children = this.parse(d + 2, close);
@@ -306,6 +306,19 @@ export class InlineParser {
     const close = this.targetStop;
     return close > target && close < end && text.charCodeAt(close) === 0x29 ? close : -1;
   }
+}
+
+/**
+ * `text.indexOf(marker, from)` for a marker of two equal characters. The closer of a run
+ * is mostly near; a loop over the codes finds it sooner than the general search starts.
+ */
+function nextPair(text: string, marker: string, from: number): number {
+  const code = marker.charCodeAt(0);
+  const last = text.length - 1;
+  for (let i = from; i < last; i++) {
+    if (text.charCodeAt(i) === code && text.charCodeAt(i + 1) === code) return i;
+  }
+  return -1;
 }
 
 /** Length of the `http://` or `https://` (any letter case) at `at`, or 0. */
