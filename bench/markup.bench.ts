@@ -1,82 +1,171 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { bench, describe } from "vitest";
 import MarkdownIt from "markdown-it";
 import { Marked } from "marked";
 import { MessageMarkup } from "../ui/messaging/markup/MessageMarkup";
+import { chatCorpus, hostileMessages } from "../ui/messaging/markup/corpus.fixture";
 import { renderMarkup } from "../ui/messaging/markup/render";
 
-// Message markup: messages per second on a generated chat corpus, against two general
-// markdown libraries, and the time for single hostile messages of about 100 KB.
-// Messages per second = the reported hz × 10,000 for the corpus tasks.
+// Message markup against two general markdown libraries on a generated chat corpus, and
+// single hostile messages of 100 KB.
+//
+// Same work on both sides: text → tree. Ours is `renderMarkup` (the element tree the view
+// draws); a peer's is its own tree of the same message: marked's `lexer` (block tokens with
+// their inline tokens) and markdown-it's `parse` (block tokens with inline children, links
+// found by linkify). Both peers are set up to read what ours reads (GFM, line breaks, bare
+// links). Rendering to HTML is left out on their side, as drawing is on ours; the bench
+// tasks at the end also show both with HTML and ours drawn to a string by React.
 
 const NOW = 1_700_000_000_000;
+const UTC = { timeZone: "UTC" };
 
-/** A small seeded generator: the corpus is the same on every run. */
-function mulberry32(seed: number): () => number {
-  let a = seed;
-  return () => {
-    a = (a + 0x6d2b79f5) | 0;
-    let t = Math.imul(a ^ (a >>> 15), 1 | a);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-const WORDS = (
-  "привет как дела сегодня вечером играем в рейд кто со мной я буду через минут " +
-  "согласен нет да ладно спасибо отлично смотри вот это патч сервер лагает опять " +
-  "hello guys what is the plan for tonight ok sure build is green deploy now lol " +
-  "😀 👍 🔥 ❤️ 🎉"
-).split(" ");
-
-function corpus(count: number): string[] {
-  const random = mulberry32(2024);
-  const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
-  const sentence = (min: number, max: number) => {
-    const n = min + Math.floor(random() * (max - min + 1));
-    return Array.from({ length: n }, () => pick(WORDS)).join(" ");
-  };
-  // Share of each kind of message, as it might be in a lively channel.
-  const kinds: Array<[number, () => string]> = [
-    [55, () => sentence(2, 18)],
-    [10, () => `${sentence(1, 6)} **${sentence(1, 3)}** ${sentence(1, 6)}`],
-    [5, () => `${sentence(1, 5)} *${sentence(1, 3)}* и ~~${sentence(1, 2)}~~`],
-    [5, () => `запусти \`npm run ${pick(WORDS)}\` и ${sentence(1, 6)}`],
-    [5, () => `${sentence(1, 4)} https://example.com/${pick(WORDS)}?page=${pick(WORDS)}.`],
-    [2, () => `[${sentence(1, 3)}](https://docs.example.org/a/b) ${sentence(0, 4)}`],
-    [3, () => `> ${sentence(3, 10)}\n${sentence(2, 8)}`],
-    [2, () => `- ${sentence(1, 4)}\n- [x] ${sentence(1, 4)}\n- [ ] ${sentence(1, 4)}`],
-    [2, () => `\`\`\`ts\nconst a = ${Math.floor(random() * 99)};\nconsole.log(a * 2);\n\`\`\``],
-    [2, () => `спойлер: ||${sentence(2, 6)}||`],
-    [1, () => `# ${sentence(1, 4)}\n${sentence(4, 12)}`],
-    [1, () => `-# ${sentence(2, 6)}`],
-    [2, () => `встречаемся <t:${1_700_000_000 + Math.floor(random() * 1e6)}:R>`],
-    [5, () => `${sentence(3, 12)}\n${sentence(3, 12)}\n${sentence(1, 5)}`],
-  ];
-  const total = kinds.reduce((sum, [weight]) => sum + weight, 0);
-  const one = () => {
-    let roll = random() * total;
-    for (const [weight, make] of kinds) {
-      roll -= weight;
-      if (roll < 0) return make();
-    }
-    return sentence(2, 8);
-  };
-  return Array.from({ length: count }, one);
-}
-
-const messages = corpus(10_000);
+// Messages arrive in JSON from the service: flat strings, not the ropes concatenation makes.
+const messages: string[] = JSON.parse(JSON.stringify(chatCorpus(10_000)));
 const markdownIt = new MarkdownIt({ linkify: true });
 const marked = new Marked({ gfm: true, breaks: true, async: false });
 
 // Every task returns a figure so that no work can be skipped as unused.
 let sink = 0;
 
-describe("chat corpus, 10,000 messages", () => {
-  bench("renderMarkup (element tree)", () => {
-    for (const text of messages) sink += renderMarkup(text, NOW, { timeZone: "UTC" }).length;
+const parsers = {
+  ours: () => {
+    for (const text of messages) sink += renderMarkup(text, NOW, UTC).length;
+  },
+  marked: () => {
+    for (const text of messages) sink += marked.lexer(text).length;
+  },
+  "markdown-it": () => {
+    for (const text of messages) sink += markdownIt.parse(text, {}).length;
+  },
+};
+type Parser = keyof typeof parsers;
+
+const median = (values: number[]) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+/** Milliseconds of one call of `run`, averaged over `times` calls. */
+function timed(run: () => void, times: number): number {
+  const start = performance.now();
+  for (let i = 0; i < times; i++) run();
+  return (performance.now() - start) / times;
+}
+
+/**
+ * Messages per second of each parser over the whole corpus, in interleaved rounds (each
+ * round runs all three, in a turning order), so that a change in the machine's load falls
+ * on all of them alike; the median round counts.
+ */
+function corpusRates(): Record<Parser, number> {
+  const names = Object.keys(parsers) as Parser[];
+  const rounds: Record<Parser, number[]> = { ours: [], marked: [], "markdown-it": [] };
+  for (const name of names) timed(parsers[name], 3); // warm up the compilers
+  for (let round = 0; round < 11; round++) {
+    for (let k = 0; k < names.length; k++) {
+      const name = names[(round + k) % names.length];
+      // Ours is quick: several passes per round keep its timing well above the clock's grain.
+      const ms = timed(parsers[name], name === "ours" ? 5 : 1);
+      rounds[name].push((messages.length * 1000) / ms);
+    }
+  }
+  return {
+    ours: median(rounds.ours),
+    marked: median(rounds.marked),
+    "markdown-it": median(rounds["markdown-it"]),
+  };
+}
+
+/**
+ * Milliseconds per hostile message, the collection of its elements included: the message
+ * is read again and again for a while with nothing kept, so the young generation fills
+ * with its elements and is swept within the time taken; the median of three such runs.
+ */
+function hostileTimes(): Array<[string, number]> {
+  return hostileMessages(100_000).map(([name, text]) => {
+    const once = () => {
+      sink += renderMarkup(text, NOW, UTC).length;
+    };
+    timed(once, 5);
+    const runs: number[] = [];
+    for (let run = 0; run < 3; run++) {
+      let times = 0;
+      const start = performance.now();
+      while (times < 20 || performance.now() - start < 250) {
+        once();
+        times++;
+      }
+      runs.push((performance.now() - start) / times);
+    }
+    return [name, median(runs)];
   });
+}
+
+interface Row {
+  goal: string;
+  ours: number;
+  peer: number | null;
+  unit: string;
+  ratio: number | null;
+  target: string;
+  met: boolean;
+}
+
+function goalRows(): Row[] {
+  const rates = corpusRates();
+  const peer: Parser = rates.marked >= rates["markdown-it"] ? "marked" : "markdown-it";
+  const ratio = rates.ours / rates[peer];
+  const hostile = hostileTimes();
+  const [worstName, worst] = hostile.reduce((a, b) => (b[1] > a[1] ? b : a));
+
+  console.log("markup, chat corpus of 10,000 messages, text → tree, messages per second:");
+  for (const [name, rate] of Object.entries(rates)) {
+    console.log(`  ${name.padEnd(12)} ${Math.round(rate).toString().padStart(9)}`);
+  }
+  console.log("markup, hostile 100 KB messages, ms each (collection included):");
+  for (const [name, ms] of hostile) console.log(`  ${ms.toFixed(2).padStart(6)}  ${name}`);
+
+  return [
+    {
+      goal: `markup: chat corpus, text → tree (peer: ${peer}, the faster)`,
+      ours: Math.round(rates.ours),
+      peer: Math.round(rates[peer]),
+      unit: "msg/s",
+      ratio,
+      target: "≥ 10×",
+      met: ratio >= 10,
+    },
+    {
+      goal: `markup: slowest of ${hostile.length} hostile 100 KB messages (${worstName})`,
+      ours: worst,
+      peer: null,
+      unit: "ms",
+      ratio: null,
+      target: "< 10 ms",
+      met: worst < 10,
+    },
+  ];
+}
+
+function writeRows(rows: Row[]): void {
+  const dir = process.env.ZELVO_BENCH_RESULTS ?? resolve("build", "bench", "results");
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(join(dir, "markup.json"), JSON.stringify({ rows }, null, 2) + "\n");
+}
+
+// The goals are measured while this file loads, before the benchmarks below: Vitest's
+// benchmark runner has no hooks, and its tasks run one after another rather than in the
+// interleaved rounds a fair comparison on a shared machine needs.
+writeRows(goalRows());
+
+describe("chat corpus, 10,000 messages", () => {
+  bench("renderMarkup (element tree)", parsers.ours);
+  bench("marked.lexer (token tree)", parsers.marked);
+  bench("markdown-it parse (token tree)", parsers["markdown-it"]);
 
   bench("renderMarkup + React to a string", () => {
     for (const text of messages) {
@@ -94,30 +183,10 @@ describe("chat corpus, 10,000 messages", () => {
   });
 });
 
-const KB100 = 100_000;
-const fill = (unit: string) => unit.repeat(Math.ceil(KB100 / unit.length)).slice(0, KB100);
-
-// Texts that make a plain left-to-right renderer search the whole rest of the text for
-// every opener at every step, or try every `[` against the rest of the line.
-const hostile: Array<[string, string]> = [
-  ["stars", fill("*")],
-  ["single stars between words", fill("a * b ")],
-  ["unmatched ** after pairs", fill("**a** ") + "**"],
-  ["italic runs and one backtick at the end", fill("*a* ") + "`"],
-  ["backticks", fill("`")],
-  ["nested || ** ~~ that never close", fill("||**~~*")],
-  ["closed nesting", fill("||**~~*a*~~**|| ")],
-  ["open brackets", fill("[")],
-  ["masked links without their )", fill("[a](http://x")],
-  ["failed timestamps", fill("<t:1 ")],
-  ["bare URLs", fill("http://a.b/c. ")],
-  ["lines of quotes, lists and headings", fill("> **a**\n- b *c*\n# d\n")],
-];
-
 describe("hostile single messages, 100 KB each", () => {
-  for (const [name, text] of hostile) {
+  for (const [name, text] of hostileMessages(100_000)) {
     bench(name, () => {
-      sink += renderMarkup(text, NOW, { timeZone: "UTC" }).length;
+      sink += renderMarkup(text, NOW, UTC).length;
     });
   }
 });
@@ -129,7 +198,7 @@ describe("growth with length", () => {
   for (const size of [25_000, 100_000, 400_000]) {
     const text = "<t:1 ".repeat(size / 5);
     bench(`failed timestamps, ${size / 1000} KB`, () => {
-      sink += renderMarkup(text, NOW, { timeZone: "UTC" }).length;
+      sink += renderMarkup(text, NOW, UTC).length;
     });
   }
 });

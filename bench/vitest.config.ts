@@ -8,5 +8,7 @@ export default defineConfig({
     include: ["bench/**/*.bench.ts"],
     environment: "node",
     benchmark: { include: ["bench/**/*.bench.ts"] },
+    // One file at a time: a file measuring while another runs would time both wrongly.
+    fileParallelism: false,
   },
 });

@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import type { InlineNode, ListItem, MarkupNode } from "./nodes";
+import type { Inline, ListItem, MarkupNode, Runs } from "./nodes";
 import { useMarkupClock } from "./clock";
 import { followsClock, parsedMarkup } from "./parsed";
 import "./markup.css";
@@ -28,6 +28,7 @@ export function MessageMarkup({ content, now, timeZone }: Props) {
 }
 
 function block(node: MarkupNode, key: number): ReactNode {
+  if (typeof node === "string") return node;
   switch (node.kind) {
     case "codeBlock":
       return (
@@ -88,15 +89,15 @@ function listItem(item: ListItem, key: number): ReactNode {
   );
 }
 
-function runs(nodes: InlineNode[], inLink: boolean): ReactNode[] {
-  return nodes.map((node, key) => inline(node, key, inLink));
+function runs(children: Runs, inLink: boolean): ReactNode {
+  if (typeof children === "string") return children;
+  return children.map((node, key) => inline(node, key, inLink));
 }
 
 /** `inLink`: a link inside a link's label is shown as its text (anchors cannot nest). */
-function inline(node: InlineNode, key: number, inLink: boolean): ReactNode {
+function inline(node: Inline, key: number, inLink: boolean): ReactNode {
+  if (typeof node === "string") return node;
   switch (node.kind) {
-    case "text":
-      return node.text;
     case "code":
       return (
         <code key={key} className="inline-code">

@@ -28,8 +28,3 @@ export function skipSpaces(text: string, from: number, end: number): number {
   while (i < end && isSpace(text.charCodeAt(i))) i++;
   return i;
 }
-
-/** Length of the `http://` or `https://` (any letter case) that starts at `at`. */
-export function schemeLength(text: string, at: number): number {
-  return text.charCodeAt(at + 4) === 0x3a ? 7 : 8;
-}

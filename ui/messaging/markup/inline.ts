@@ -1,183 +1,346 @@
-import type { InlineNode } from "./nodes";
-import { schemeLength } from "./chars";
-import { Openers } from "./openers";
+import { isSpace, isUrlChar } from "./chars";
+import type { Inline, InlineNode, MarkupNode, Runs } from "./nodes";
 import { parseTimestamp, type TimestampClock } from "./timestamp";
 
-type Opener = "code" | "masked" | "url" | "bold" | "strike" | "spoiler" | "timestamp" | "italic";
-
 const STAR = 0x2a;
+const LESS = 0x3c;
+const UPPER_H = 0x48;
+const BRACKET = 0x5b;
+const BACKTICK = 0x60;
+const LOWER_H = 0x68;
+const BAR = 0x7c;
+const TILDE = 0x7e;
+
+const SLASH = 0x2f;
+
+/** The characters an opener can start with; every other character is plain at once. */
+const OPENS = new Uint8Array(128);
+for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]) OPENS[code] = 1;
+
+/**
+ * Where an opener may start, or a line feed: the characters of `OPENS`, but an `h` only
+ * where a scheme follows it (letter case aside, as for bare URLs; without the `u` flag
+ * the case of ASCII letters only is ignored).
+ */
+const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
+
+/** How many plain characters are passed one by one before `CANDIDATE` is asked. */
+const NEAR = 4;
+
+/**
+ * Empty runs are all alike, and a text of many (a long line of backticks or stars) would
+ * otherwise make one element per pair: one of each kind serves them all (elements are
+ * never changed once made).
+ */
+const EMPTY_CODE: InlineNode = Object.freeze({ kind: "code", text: "" });
+const EMPTY = {
+  bold: Object.freeze({ kind: "bold", children: "" }),
+  italic: Object.freeze({ kind: "italic", children: "" }),
+  strike: Object.freeze({ kind: "strike", children: "" }),
+  spoiler: Object.freeze({ kind: "spoiler", children: "" }),
+} satisfies Record<string, InlineNode>;
+
+function isPlain(code: number): boolean {
+  return code > TILDE || OPENS[code] === 0;
+}
 
 /**
  * The inline pass over parts of one message text. Each part (a line, a heading's rest, a
  * list item, the inside of a run) is walked as a separate text between two positions, so
  * nothing is copied but the output's own strings.
+ *
+ * One left-to-right walk finds the first opener: the first position where a construct
+ * starts is the smallest of the positions each kind of opener would be found at. A run's
+ * inside is walked as its own text and the walk goes on after the run, so every character
+ * is looked at about once as a possible opener; a closer is the next occurrence of its
+ * marker, and such searches start at distinct markers, so each marker's searches together
+ * cross the text about once. A masked link's look-ahead remembers its last answers
+ * (below), which keeps a line full of `[` linear too.
  */
 export class InlineParser {
-  private readonly openers: Openers;
+  /**
+   * The runs found so far of the text being walked: the first alone, then all of them in
+   * an array once there is a second (or the block pass's own list, for a plain line).
+   * Most texts are one plain run, which so needs no array at all.
+   */
+  private first: Inline | null = null;
+  private runs: MarkupNode[] | null = null;
 
-  constructor(
-    private readonly text: string,
-    private readonly clock: TimestampClock,
-  ) {
-    this.openers = new Openers(text);
+  /** For every position from `labelFrom` to `labelStop`: the next `]` or line feed. */
+  private labelFrom = 0;
+  private labelStop = -1;
+  /** For every position from `targetFrom` to `targetStop`: the next white space or `)`. */
+  private targetFrom = 0;
+  private targetStop = -1;
+
+  private text = "";
+  private clock: TimestampClock = { now: 0 };
+
+  constructor(text = "", clock: TimestampClock = { now: 0 }) {
+    this.start(text, clock);
   }
 
-  /** Formats `text[start, end)` as one text of the pass. */
-  parse(start: number, end: number): InlineNode[] {
-    const out: InlineNode[] = [];
-    this.parseInto(start, end, out);
-    return out;
+  /**
+   * Sets the parser to a new message text. One parser serves message after message, so a
+   * list of short messages costs no parser per message.
+   */
+  start(text: string, clock: TimestampClock): void {
+    this.text = text;
+    this.clock = clock;
+    this.labelFrom = this.targetFrom = 0;
+    this.labelStop = this.targetStop = -1;
+    this.first = this.runs = null;
+  }
+
+  /** The runs of `text[start, end)`, formatted as one text of the pass. */
+  parse(start: number, end: number): Runs {
+    const { first, runs } = this;
+    this.first = this.runs = null;
+    this.walk(start, end);
+    const found = this.runs as Inline[] | null;
+    const only = this.first;
+    this.first = first;
+    this.runs = runs;
+    if (found !== null) return found;
+    if (only === null) return "";
+    return typeof only === "string" ? only : [only];
   }
 
   /** As `parse`, appending the runs to `out` (the block pass's own list, for plain lines). */
-  parseInto(start: number, end: number, out: { push(node: InlineNode): unknown }): void {
+  parseInto(start: number, end: number, out: MarkupNode[]): void {
+    const { first, runs } = this;
+    this.first = null;
+    this.runs = out;
+    this.walk(start, end);
+    this.first = first;
+    this.runs = runs;
+  }
+
+  private push(run: Inline): void {
+    if (this.runs !== null) this.runs.push(run);
+    else if (this.first === null) this.first = run;
+    else this.runs = [this.first, run];
+  }
+
+  private walk(start: number, end: number): void {
     const text = this.text;
-    let p = start;
     // Plain characters not yet emitted start here; a failed `<t:` stays part of them.
     let plain = start;
+    let p = start;
 
-    for (;;) {
-      const opener = this.firstOpener(p, start, end);
-      if (opener === null) break;
-      const d = this.at;
-
-      if (opener === "timestamp") {
-        const stamp = parseTimestamp(text, d, end, this.clock);
-        if (stamp === null) {
-          p = d + 3;
+    walk: while (p < end) {
+      let code = text.charCodeAt(p);
+      if (isPlain(code)) {
+        // A few plain characters are passed here. Past them, the next place an opener may
+        // start is found by the RegExp engine's own scan, many times quicker than a loop
+        // over the characters though slower to start. It never reads far past `end`: it
+        // stops at the latest at the line's end (no text spans lines) or at what closes
+        // this text (a run's closing marker, or the scheme just after a link's label).
+        const near = p + NEAR < end ? p + NEAR : end;
+        do p++;
+        while (p < near && isPlain(text.charCodeAt(p)));
+        if (p === end) break;
+        if (p === near) {
+          CANDIDATE.lastIndex = p;
+          if (!CANDIDATE.test(text)) break;
+          const after = CANDIDATE.lastIndex;
+          if (text.charCodeAt(after - 1) !== SLASH) p = after - 1;
+          else p = after - ((text.charCodeAt(after - 4) | 0x20) === 0x73 ? 8 : 7);
+          if (p >= end) break;
+        }
+        code = text.charCodeAt(p);
+      }
+      // Each case either moves on (`continue`), ends the text as written (`break walk`:
+      // an opener without its closer leaves everything from `plain` on as it stands), or
+      // emits the plain text before the run and then the run, leaving `p` after it.
+      switch (code) {
+        case BACKTICK: {
+          const close = text.indexOf("`", p + 1);
+          if (close < 0 || close >= end) break walk;
+          this.flush(plain, p);
+          this.push(
+            close === p + 1 ? EMPTY_CODE : { kind: "code", text: text.slice(p + 1, close) },
+          );
+          p = plain = close + 1;
           continue;
         }
-        if (d > plain) out.push({ kind: "text", text: text.slice(plain, d) });
-        out.push(stamp.node);
-        p = plain = stamp.end;
-        continue;
+        case BRACKET: {
+          const close = this.maskedLink(p, end);
+          if (close < 0) break;
+          this.flush(plain, p);
+          const bracket = this.labelStop;
+          const label = this.parse(p + 1, bracket);
+          this.push({ kind: "link", href: text.slice(bracket + 2, close), children: label });
+          p = plain = close + 1;
+          continue;
+        }
+        case LOWER_H:
+        case UPPER_H: {
+          const scheme = schemeLength(text, p);
+          if (scheme === 0 || p + scheme >= end || !isUrlChar(text.charCodeAt(p + scheme))) {
+            break;
+          }
+          let stop = p + scheme + 1;
+          while (stop < end && isUrlChar(text.charCodeAt(stop))) stop++;
+          while (isTrailingPunctuation(text.charCodeAt(stop - 1))) stop--;
+          this.flush(plain, p);
+          const url = text.slice(p, stop);
+          this.push({ kind: "link", href: url, children: url });
+          p = plain = stop;
+          continue;
+        }
+        case STAR: {
+          if (p + 1 < end && text.charCodeAt(p + 1) === STAR) {
+            if (!this.pair("bold", "**", plain, p, end)) break walk;
+            p = plain = this.after;
+            continue;
+          }
+          // A single star is one with no star beside it inside this text.
+          if (p > start && text.charCodeAt(p - 1) === STAR) break;
+          const close = text.indexOf("*", p + 1);
+          if (close < 0 || close >= end) break walk;
+          this.flush(plain, p);
+          const children = this.parse(p + 1, close);
+          this.push(children === "" ? EMPTY.italic : { kind: "italic", children });
+          p = plain = close + 1;
+          continue;
+        }
+        case TILDE:
+        case BAR: {
+          if (p + 1 >= end || text.charCodeAt(p + 1) !== code) break;
+          const found =
+            code === TILDE
+              ? this.pair("strike", "~~", plain, p, end)
+              : this.pair("spoiler", "||", plain, p, end);
+          if (!found) break walk;
+          p = plain = this.after;
+          continue;
+        }
+        case LESS: {
+          if (p + 3 > end || text.charCodeAt(p + 1) !== 0x74 || text.charCodeAt(p + 2) !== 0x3a) {
+            break; // not `<t:`
+          }
+          const stamp = parseTimestamp(text, p, end, this.clock);
+          if (stamp === null) {
+            // Only the three characters of the opener are passed; what follows is read on.
+            p += 3;
+            continue;
+          }
+          this.flush(plain, p);
+          this.push(stamp.node);
+          p = plain = stamp.end;
+          continue;
+        }
       }
-
-      // The run that starts at d and where the text goes on after it; null when the
-      // opener has no closer, which leaves everything from `plain` on as written.
-      let node: InlineNode | null = null;
-      let next = 0;
-      switch (opener) {
-        case "code": {
-          const close = this.openers.backtick.next(d + 1);
-          if (close < end) {
-            node = { kind: "code", text: text.slice(d + 1, close) };
-            next = close + 1;
-          }
-          break;
-        }
-        case "masked": {
-          const { maskedBracket: bracket, maskedClose: close } = this.openers;
-          node = {
-            kind: "link",
-            href: text.slice(bracket + 2, close),
-            children: this.parse(d + 1, bracket),
-          };
-          next = close + 1;
-          break;
-        }
-        case "url": {
-          let urlEnd = this.openers.urlEnd(d, end);
-          while (isTrailingPunctuation(text.charCodeAt(urlEnd - 1))) urlEnd--;
-          const url = text.slice(d, urlEnd);
-          node = { kind: "link", href: url, children: [{ kind: "text", text: url }] };
-          next = urlEnd;
-          break;
-        }
-        case "bold":
-        case "strike":
-        case "spoiler": {
-          const close = this.openers[opener].next(d + 2);
-          if (close + 2 <= end) {
-            node = { kind: opener, children: this.parse(d + 2, close) };
-            next = close + 2;
-          }
-          break;
-        }
-        case "italic": {
-          const close = this.openers.anyStar.next(d + 1);
-          if (close < end) {
-            node = { kind: "italic", children: this.parse(d + 1, close) };
-            next = close + 1;
-          }
-          break;
-        }
-      }
-      if (node === null) break;
-      if (d > plain) out.push({ kind: "text", text: text.slice(plain, d) });
-      out.push(node);
-      p = plain = next;
+      p++;
     }
-    if (end > plain) out.push({ kind: "text", text: text.slice(plain, end) });
+    this.flush(plain, end);
   }
 
-  /** Position of the opener last found by `firstOpener`. */
-  private at = 0;
+  /** Emits `text[from, to)` as a plain run unless it is empty. */
+  private flush(from: number, to: number): void {
+    if (to > from) this.push(this.text.slice(from, to));
+  }
+
+  /** Where the text goes on after the run `pair` last emitted. */
+  private after = 0;
 
   /**
-   * The first opener at or after `p` inside `[start, end)`, its position left in `at`. The
-   * searches answer for the whole message, so each answer is checked against the bounds of
-   * this text: a construct must lie wholly inside it, and a star is single by its
-   * neighbours inside it. Ties cannot happen (each opener starts with its own character).
+   * A run between two equal two-character markers, the first at `d`: emits it (and the
+   * plain text before it) and answers true, or answers false when no marker closes it.
    */
-  private firstOpener(p: number, start: number, end: number): Opener | null {
-    const o = this.openers;
-    const text = this.text;
-    let best = end;
-    let opener: Opener | null = null;
-
-    let at = o.backtick.next(p);
-    if (at < best) {
-      best = at;
-      opener = "code";
-    }
-    at = o.masked.next(p);
-    if (at < best && o.maskedClose < end) {
-      best = at;
-      opener = "masked";
-    }
-    at = o.bareUrl.next(p);
-    if (at < best && at + schemeLength(text, at) < end) {
-      best = at;
-      opener = "url";
-    }
-    at = o.bold.next(p);
-    if (at < best && at + 2 <= end) {
-      best = at;
-      opener = "bold";
-    }
-    at = o.strike.next(p);
-    if (at < best && at + 2 <= end) {
-      best = at;
-      opener = "strike";
-    }
-    at = o.spoiler.next(p);
-    if (at < best && at + 2 <= end) {
-      best = at;
-      opener = "spoiler";
-    }
-    at = o.timestamp.next(p);
-    if (at < best && at + 3 <= end) {
-      best = at;
-      opener = "timestamp";
-    }
-
-    at = o.singleStar.next(p);
-    if (at < best) {
-      best = at;
-      opener = "italic";
-    }
-    // A star opening this text may be single here though not in the whole text. (One
-    // closing it needs no such test: a star with nothing after it cannot open a run.)
-    if (p === start && start < best && text.charCodeAt(start) === STAR) {
-      if (start + 1 === end || text.charCodeAt(start + 1) !== STAR) {
-        best = start;
-        opener = "italic";
-      }
-    }
-    this.at = best;
-    return opener;
+  private pair(
+    kind: "bold" | "strike" | "spoiler",
+    marker: string,
+    plain: number,
+    d: number,
+    end: number,
+  ): boolean {
+    const close = nextPair(this.text, marker, d + 2);
+    if (close < 0 || close + 2 > end) return false;
+    this.flush(plain, d);
+    const children = this.parse(d + 2, close);
+    this.push(children === "" ? EMPTY[kind] : ({ kind, children } as InlineNode));
+    this.after = close + 2;
+    return true;
   }
+
+  /**
+   * The `)` that ends a masked link `[label](http…)` starting at `open` and lying wholly
+   * before `end`, or -1; its `]` is left in `labelStop`.
+   *
+   * Every `[` before the same `]` shares that `]` and the target after it, and every
+   * position inside a target shares its end: the last answers of both searches are kept,
+   * so a text full of `[` is read about once, not once per `[`.
+   */
+  private maskedLink(open: number, end: number): number {
+    const text = this.text;
+    if (open + 1 < this.labelFrom || open + 1 > this.labelStop) {
+      this.labelFrom = open + 1;
+      let i = open + 1;
+      while (i < text.length) {
+        const code = text.charCodeAt(i);
+        if (code === 0x5d || code === 0x0a) break; // ] or line feed
+        i++;
+      }
+      this.labelStop = i;
+    }
+    const bracket = this.labelStop;
+    // A label of at least one character, then `](`.
+    if (bracket < open + 2 || bracket + 1 >= end) return -1;
+    if (text.charCodeAt(bracket) !== 0x5d || text.charCodeAt(bracket + 1) !== 0x28) return -1;
+    let target: number;
+    if (text.startsWith("http://", bracket + 2)) target = bracket + 9;
+    else if (text.startsWith("https://", bracket + 2)) target = bracket + 10;
+    else return -1;
+    if (target < this.targetFrom || target > this.targetStop) {
+      this.targetFrom = target;
+      let i = target;
+      while (i < text.length) {
+        const code = text.charCodeAt(i);
+        if (code === 0x29 || isSpace(code)) break;
+        i++;
+      }
+      this.targetStop = i;
+    }
+    const close = this.targetStop;
+    return close > target && close < end && text.charCodeAt(close) === 0x29 ? close : -1;
+  }
+}
+
+/**
+ * `text.indexOf(marker, from)` for a marker of two equal characters. The closer of a run
+ * is mostly near; a loop over the codes finds it sooner than the general search starts.
+ */
+function nextPair(text: string, marker: string, from: number): number {
+  const code = marker.charCodeAt(0);
+  const last = text.length - 1;
+  for (let i = from; i < last; i++) {
+    if (text.charCodeAt(i) === code && text.charCodeAt(i + 1) === code) return i;
+  }
+  return -1;
+}
+
+/** Length of the `http://` or `https://` (any letter case) at `at`, or 0. */
+function schemeLength(text: string, at: number): number {
+  // `| 0x20` lowers an ASCII capital; no other character becomes t, p or s by it.
+  if (
+    (text.charCodeAt(at + 1) | 0x20) !== 0x74 ||
+    (text.charCodeAt(at + 2) | 0x20) !== 0x74 ||
+    (text.charCodeAt(at + 3) | 0x20) !== 0x70
+  ) {
+    return 0;
+  }
+  let i = at + 4;
+  if ((text.charCodeAt(i) | 0x20) === 0x73) i++;
+  if (
+    text.charCodeAt(i) !== 0x3a ||
+    text.charCodeAt(i + 1) !== 0x2f ||
+    text.charCodeAt(i + 2) !== 0x2f
+  ) {
+    return 0;
+  }
+  return i + 3 - at;
 }
 
 /** `.`, `,`, `!`, `?`, `;` and `:` are left out of the end of a bare URL. */

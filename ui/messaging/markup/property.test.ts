@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { InlineParser } from "./inline";
-import type { InlineNode } from "./nodes";
+import type { Inline, Runs } from "./nodes";
 import { renderMarkup } from "./render";
 import { showInline } from "./show.fixture";
 import { parseTimestamp, type TimestampClock } from "./timestamp";
@@ -12,9 +12,9 @@ const CLOCK: TimestampClock = { now: 1_700_000_000_000, timeZone: "UTC" };
  * afresh from p on a copied string. Slow on long texts, but easy to check by eye; the
  * real pass must give exactly the same elements.
  */
-function reference(s: string): InlineNode[] {
-  const out: InlineNode[] = [];
-  const text = (t: string) => t && out.push({ kind: "text", text: t });
+function reference(s: string): Inline[] {
+  const out: Inline[] = [];
+  const text = (t: string) => t && out.push(t);
   const search = (re: RegExp, from: number) => {
     re.lastIndex = from;
     return re.exec(s);
@@ -59,7 +59,7 @@ function reference(s: string): InlineNode[] {
       p = d + masked[0].length;
     } else if (kind === "url" && url) {
       const href = url[0].replace(/[.,!?;:]+$/, "");
-      out.push({ kind: "link", href, children: [{ kind: "text", text: href }] });
+      out.push({ kind: "link", href, children: href });
       p = d + href.length;
     } else if (kind === "timestamp") {
       const stamp = parseTimestamp(s, d, s.length, CLOCK);
@@ -90,12 +90,12 @@ function reference(s: string): InlineNode[] {
 }
 
 /** The source a tree was read from, markers put back (digits of timestamps included). */
-function source(nodes: InlineNode[]): string {
-  return nodes
+function source(runs: Runs): string {
+  if (typeof runs === "string") return runs;
+  return runs
     .map((node) => {
+      if (typeof node === "string") return node;
       switch (node.kind) {
-        case "text":
-          return node.text;
         case "code":
           return "`" + node.text + "`";
         case "bold":
@@ -106,12 +106,10 @@ function source(nodes: InlineNode[]): string {
           return "||" + source(node.children) + "||";
         case "italic":
           return "*" + source(node.children) + "*";
-        case "link": {
-          const [only] = node.children;
-          const bare =
-            node.children.length === 1 && only.kind === "text" && only.text === node.href;
-          return bare ? node.href : `[${source(node.children)}](${node.href})`;
-        }
+        case "link":
+          return node.children === node.href
+            ? node.href
+            : `[${source(node.children)}](${node.href})`;
         case "timestamp":
           return `<t:${Date.parse(node.iso) / 1000}${node.style ? ":" + node.style : ""}>`;
       }
@@ -120,12 +118,12 @@ function source(nodes: InlineNode[]): string {
 }
 
 /** What a reader sees, markers and all hidden structure left out. */
-function visible(nodes: InlineNode[]): string {
-  return nodes
+function visible(runs: Runs): string {
+  if (typeof runs === "string") return runs;
+  return runs
     .map((node) => {
-      if (node.kind === "text" || node.kind === "code" || node.kind === "timestamp") {
-        return node.text;
-      }
+      if (typeof node === "string") return node;
+      if (node.kind === "code" || node.kind === "timestamp") return node.text;
       return visible(node.children);
     })
     .join("");

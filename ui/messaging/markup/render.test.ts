@@ -133,15 +133,14 @@ describe("a huge text", () => {
   it("reads its first blocks with their markup and shows the rest as written", () => {
     const lines = Array.from({ length: MAX_BLOCKS + 3 }, (_, i) => `> **${i}**`);
     const nodes = renderMarkup(lines.join("\n"), NOW, { timeZone: ZONE });
-    const quotes = nodes.filter((n) => n.kind === "quote");
+    const quotes = nodes.filter((n) => typeof n !== "string" && n.kind === "quote");
     expect(quotes).toHaveLength(MAX_BLOCKS);
-    expect(nodes.at(-1)).toEqual({
-      kind: "text",
-      text: lines.slice(MAX_BLOCKS).join("\n"),
-    });
+    expect(nodes.at(-1)).toBe(lines.slice(MAX_BLOCKS).join("\n"));
     // A text of fewer blocks keeps all of its markup.
     const fewer = renderMarkup(lines.slice(0, MAX_BLOCKS).join("\n"), NOW, { timeZone: ZONE });
-    expect(fewer.filter((n) => n.kind === "quote")).toHaveLength(MAX_BLOCKS);
-    expect(fewer.filter((n) => n.kind === "text")).toHaveLength(0);
+    expect(fewer.filter((n) => typeof n !== "string" && n.kind === "quote")).toHaveLength(
+      MAX_BLOCKS,
+    );
+    expect(fewer.filter((n) => typeof n === "string")).toHaveLength(0);
   });
 });

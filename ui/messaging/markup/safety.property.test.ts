@@ -2,7 +2,7 @@ import { createElement } from "react";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { MessageMarkup } from "./MessageMarkup";
-import type { InlineNode, MarkupNode } from "./nodes";
+import type { InlineNode, MarkupNode, Runs } from "./nodes";
 import { renderMarkup } from "./render";
 
 /**
@@ -67,16 +67,7 @@ function hostileText(random: () => number, pieces: number): string {
 
 // ---- what may be drawn ----
 
-const INLINE_KINDS = new Set([
-  "text",
-  "code",
-  "bold",
-  "italic",
-  "strike",
-  "spoiler",
-  "link",
-  "timestamp",
-]);
+const INLINE_KINDS = new Set(["code", "bold", "italic", "strike", "spoiler", "link", "timestamp"]);
 const BLOCK_KINDS = new Set(["codeBlock", "heading", "subtext", "list", "quote", "break"]);
 
 /** Every element the view may draw, with the attributes each may carry. */
@@ -124,8 +115,10 @@ function isScriptOrData(href: string): boolean {
   return /^(javascript|data|vbscript):/.test(bare);
 }
 
-function checkInline(nodes: readonly InlineNode[], problems: string[]): void {
-  for (const node of nodes) {
+function checkInline(runs: Runs, problems: string[]): void {
+  if (typeof runs === "string") return;
+  for (const node of runs) {
+    if (typeof node === "string") continue;
     if (!INLINE_KINDS.has(node.kind)) problems.push(`inline element ${node.kind}`);
     if (node.kind === "link") {
       if (!isWebAddress(node.href) || isScriptOrData(node.href))
@@ -138,6 +131,7 @@ function checkInline(nodes: readonly InlineNode[], problems: string[]): void {
 function treeProblems(nodes: readonly MarkupNode[]): string[] {
   const problems: string[] = [];
   for (const node of nodes) {
+    if (typeof node === "string") continue;
     if (INLINE_KINDS.has(node.kind)) checkInline([node as InlineNode], problems);
     else if (!BLOCK_KINDS.has(node.kind)) problems.push(`block element ${node.kind}`);
     else if (node.kind === "list")
@@ -317,6 +311,7 @@ const FAMILIES: Array<[string, (size: number) => string]> = [
   ["alternating lists", repeat("1. a\n- [x] b\n")],
   ["quotes", repeat("> *a\n")],
   ["long line of list markers", (size) => "- " + "-".repeat(size)],
+  ["plain lines, then one star", (size) => `${"a".repeat(39)}\n`.repeat(size / 40) + "*"],
   ["generated mix", (size) => hostileText(generator(7), size / 8)],
 ];
 

@@ -1,4 +1,4 @@
-import type { InlineNode, MarkupNode } from "./nodes";
+import type { MarkupNode, Runs } from "./nodes";
 
 /**
  * A compact, readable form of an element tree for test tables, e.g.
@@ -9,6 +9,7 @@ export function show(nodes: readonly MarkupNode[]): string {
 }
 
 function showNode(node: MarkupNode): string {
+  if (typeof node === "string") return node;
   switch (node.kind) {
     case "codeBlock":
       return `<pre${node.language ? ` ${node.language}` : ""}>${node.text}</pre>`;
@@ -35,12 +36,12 @@ function showNode(node: MarkupNode): string {
 
 const TAGS = { bold: "b", italic: "i", strike: "s", spoiler: "sp" } as const;
 
-export function showInline(nodes: readonly InlineNode[]): string {
-  return nodes
+export function showInline(runs: Runs): string {
+  if (typeof runs === "string") return runs;
+  return runs
     .map((node) => {
+      if (typeof node === "string") return node;
       switch (node.kind) {
-        case "text":
-          return node.text;
         case "code":
           return `<code>${node.text}</code>`;
         case "link":

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { renderMarkup } from "./render";
-import { relativeTime } from "./timestamp";
+import { isoInstant, relativeTime } from "./timestamp";
 import { show } from "./show.fixture";
 
 // 2023-11-14T22:13:20Z: already the 15th in Moscow (UTC+3) and Kolkata (UTC+5:30).
@@ -66,5 +66,21 @@ describe("relative time", () => {
     const text = (now: number) => show(renderMarkup("<t:86400:R>", now, { timeZone: "UTC" }));
     expect(text(0)).toContain(">завтра<");
     expect(text(2 * 86_400_000)).toContain(">вчера<");
+  });
+});
+
+describe("the machine-readable instant", () => {
+  it("is written as the platform writes it, at the edges of days, leap years and years", () => {
+    const edges = [0, 59, 86_399, 86_400, 951_782_400, 951_868_799, 4_107_542_399];
+    // The last second of 9999 and the first of 10000, then the largest of twelve digits.
+    edges.push(253_402_300_799, 253_402_300_800, 999_999_999_999);
+    let seed = 12_345;
+    for (let i = 0; i < 2_000; i++) {
+      seed = (seed * 1_103_515_245 + 12_345) % 2 ** 31;
+      edges.push(Math.floor((seed / 2 ** 31) * 10 ** (1 + (i % 12))));
+    }
+    for (const seconds of edges) {
+      expect(isoInstant(seconds), String(seconds)).toBe(new Date(seconds * 1000).toISOString());
+    }
   });
 });
