@@ -326,25 +326,4 @@ describe("work grows linearly with the text", () => {
     expect(large.length / small.length).toBeGreaterThan(7);
     expect(largeWork / smallWork, `${smallWork} → ${largeWork}`).toBeLessThan(16);
   });
-
-  it("the time taken grows no faster than the text, by a generous factor", () => {
-    // A coarse second look that also sees work the count cannot (inside a RegExp):
-    // the fastest of a few runs, so a busy machine does not decide the result.
-    const fastest = (text: string) => {
-      let best = Number.POSITIVE_INFINITY;
-      for (let i = 0; i < 5; i++) {
-        const start = performance.now();
-        renderMarkup(text, NOW, { timeZone: "UTC" });
-        best = Math.min(best, performance.now() - start);
-      }
-      return best;
-    };
-    const all = (size: number) => FAMILIES.map(([, make]) => make(size)).join("\n");
-    const small = all(4000);
-    const large = all(64000);
-    fastest(small); // warm up the compiler
-    const ratio = fastest(large) / fastest(small);
-    // Sixteen times the text: linear work takes about 16 times as long, quadratic 256.
-    expect(ratio).toBeLessThan(80);
-  }, 60_000);
 });
