@@ -5,6 +5,7 @@ import { ActionsLayer } from "./actions/ActionsLayer";
 import { history } from "./actions/instance";
 import { Composer } from "./composer/Composer";
 import { startComposer } from "./composer/composerInstance";
+import { preloadPickers } from "./emoji/load";
 import { exportChannel } from "./export/exportChannel";
 import { ChatHeader, type ReadMarks } from "./header/ChatHeader";
 import { ImageViewer } from "./view/ImageViewer";
@@ -53,9 +54,11 @@ export function ChatPanel({
   useEffect(() => {
     const stopView = startMessageView();
     const stopComposer = startComposer();
+    const stopPreload = preloadPickers();
     return () => {
       stopView();
       stopComposer();
+      stopPreload();
     };
   }, []);
 

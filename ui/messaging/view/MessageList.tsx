@@ -197,8 +197,6 @@ export function MessageList({
   // Replies name their target by its loaded text: one look-up table per list.
   const byId = useMemo(() => new Map(messages.map((m) => [m.id, m])), [messages]);
 
-  // The virtualiser is read afresh at every draw of the list (its rows are what it says).
-  // eslint-disable-next-line react-hooks/incompatible-library
   // The same functions while the items are the same: a new key function makes the
   // virtualiser place every row again.
   const estimateSize = useCallback(
@@ -206,6 +204,8 @@ export function MessageList({
     [items, compact, zoom],
   );
   const getItemKey = useCallback((index: number) => items[index].key, [items]);
+  // The virtualiser is read afresh at every draw of the list (its rows are what it says).
+  // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => listRef.current,
