@@ -4,6 +4,7 @@
  */
 import { useEffect, useState } from "react";
 import type * as CatalogueModule from "./catalogue";
+import { EmojiPicker } from "./EmojiPicker";
 
 export type Catalogue = typeof CatalogueModule;
 
@@ -46,7 +47,7 @@ export function useCatalogue(): Catalogue | null {
 export function preloadPickers(): () => void {
   const fetchAll = () => {
     void loadCatalogue().catch(() => undefined);
-    void import("./EmojiPanel").catch(() => undefined);
+    void EmojiPicker.preload().catch(() => undefined);
   };
   if (typeof requestIdleCallback === "function") {
     const id = requestIdleCallback(fetchAll, { timeout: IDLE_WAIT_MS });

@@ -129,7 +129,7 @@ const LIST_PADDING_TOP = 12;
 const LIST_PADDING_BOTTOM = 16;
 
 /** Rows kept drawn beyond each edge of the visible part, so scrolling shows no gaps. */
-const OVERSCAN = 4;
+const OVERSCAN = 8;
 
 /**
  * The scrolling list of the open channel's messages, oldest first. Only the rows near the
@@ -197,20 +197,13 @@ export function MessageList({
   // Replies name their target by its loaded text: one look-up table per list.
   const byId = useMemo(() => new Map(messages.map((m) => [m.id, m])), [messages]);
 
-  // The same functions while the items are the same: a new key function makes the
-  // virtualiser place every row again.
-  const estimateSize = useCallback(
-    (index: number) => estimate(items[index], compact) * zoom,
-    [items, compact, zoom],
-  );
-  const getItemKey = useCallback((index: number) => items[index].key, [items]);
   // The virtualiser is read afresh at every draw of the list (its rows are what it says).
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => listRef.current,
-    estimateSize,
-    getItemKey,
+    estimateSize: (index) => estimate(items[index], compact) * zoom,
+    getItemKey: (index) => items[index].key,
     overscan: OVERSCAN,
     paddingStart: LIST_PADDING_TOP,
     paddingEnd: LIST_PADDING_BOTTOM,

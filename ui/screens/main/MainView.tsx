@@ -10,7 +10,7 @@ import { lazyPart } from "../../messaging/view/lazyPart";
 import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
-import { HomeArea, UserProfileCard } from "./regions/HomeArea";
+import { HomeArea, HomeZone, UserProfileCard } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";
 import type { SettingsOverlayProps } from "./regions/SettingsOverlay";
@@ -18,21 +18,20 @@ import { ProfilePresenceControls } from "../../presence/ProfilePresenceControls"
 import "./regions/regions.css";
 
 // Overlays that are not on the main window's first screen come in their own files, the
-// first time they open (or once the window is idle: see `preloadOverlays`).
-const loadSettings = () => import("./regions/SettingsOverlay");
-const loadNavigation = () => import("../../messaging/navigation/NavigationLayer");
+// first time they open or once the window is idle.
 const SettingsOverlay = lazyPart<SettingsOverlayProps>(() =>
-  loadSettings().then((m) => m.SettingsOverlay),
+  import("./regions/SettingsOverlay").then((m) => m.SettingsOverlay),
 );
-const NavigationLayer = lazyPart(() => loadNavigation().then((m) => m.NavigationLayer));
+const NavigationLayer = lazyPart(() =>
+  import("../../messaging/navigation/NavigationLayer").then((m) => m.NavigationLayer),
+);
 
 /** Fetches the overlays' files once the window has nothing else to do. */
 function preloadOverlays(): () => void {
-  const fetchAll = () => {
-    void loadSettings().catch(() => undefined);
-    void loadNavigation().catch(() => undefined);
-    void import("../../home/HomeZone").catch(() => undefined);
-  };
+  const fetchAll = () =>
+    [SettingsOverlay, NavigationLayer, HomeZone].forEach(
+      (part) => void part.preload().catch(() => undefined),
+    );
   if (typeof requestIdleCallback !== "function") return () => undefined;
   const id = requestIdleCallback(fetchAll, { timeout: 3_000 });
   return () => cancelIdleCallback(id);

@@ -10,7 +10,7 @@ import { noticeLine } from "../../../state/notice";
 import { clientStore } from "../../../state/store";
 
 /** The home zone's pages come in their own file, the first time the zone opens. */
-const HomeZone = lazyPart<Parameters<typeof HomeZoneType>[0]>(() =>
+export const HomeZone = lazyPart<Parameters<typeof HomeZoneType>[0]>(() =>
   import("../../../home/HomeZone").then((m) => m.HomeZone),
 );
 
