@@ -2,13 +2,14 @@
  * A long channel in the virtualised list, against the service: only the rows near the
  * view are in the page, yet the list stays at the newest message as messages arrive,
  * an older page comes in above without moving what is read, and a jump to a loaded
- * message far above draws it in the middle of the view, highlighted for a while.
+ * message far above draws it in the middle of the view, highlighted for a while. The
+ * reactions of an older page arrive with it.
  */
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { newAccount, type Account } from "./accounts";
 import { launchBrowser, shoot } from "./browser";
-import { gapBelow, messageList, openClient, post, rowWith, sharedServer } from "./chat";
+import { call, gapBelow, messageList, openClient, post, rowWith, sharedServer } from "./chat";
 
 const line = (i: number) => `запись ${String(i).padStart(3, "0")}`;
 
@@ -37,7 +38,15 @@ describe("a long channel in the virtualised list", () => {
     // Long enough for three pages; some rows are tall, so heights vary.
     for (let i = 1; i <= 260; i++) {
       const text = i % 10 === 0 ? `${line(i)}\n> цитата\n- пункт\n- пункт` : line(i);
-      await post(i % 4 === 0 ? boris : anna, general, text);
+      const sent = await post(i % 4 === 0 ? boris : anna, general, text);
+      // A reaction in the page before the latest: each message's reactions are asked
+      // for separately, a few at a time, and land together when the page comes in.
+      if (i === 160)
+        await call(
+          "PUT",
+          `/channels/${general}/messages/${sent.id}/reactions/${encodeURIComponent("👍")}`,
+          boris.accessToken,
+        );
     }
     browser = await launchBrowser();
     ({ page } = await openClient(browser, anna, serverId, general));
@@ -102,6 +111,9 @@ describe("a long channel in the virtualised list", () => {
     await page.waitForTimeout(300);
     expect(before).not.toBeNull();
     expect(Math.abs((await placeOf(page, line(163)))! - before!)).toBeLessThan(2);
+    await expect
+      .poll(() => rowWith(page, line(160)).locator(".reaction").first().textContent())
+      .toBe("👍1");
     await page.unroute(/\/messages\?before=/);
     for (let i = 0; i < 10 && !(await page.getByText("Начало канала #общий").count()); i++) {
       await list.evaluate((ol) => (ol.scrollTop = 0));

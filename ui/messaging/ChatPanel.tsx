@@ -1,10 +1,11 @@
 import { useEffect, useMemo, useState, type ComponentType } from "react";
-import type { Channel, ChannelType, Role } from "../api/records";
+import type { Channel, ChannelType, Message, Role } from "../api/records";
 import { useClientStore } from "../state/store";
 import { ActionsLayer } from "./actions/ActionsLayer";
 import { history } from "./actions/instance";
 import { Composer } from "./composer/Composer";
 import { startComposer } from "./composer/composerInstance";
+import { preloadPickers } from "./emoji/load";
 import { exportChannel } from "./export/exportChannel";
 import { ChatHeader, type ReadMarks } from "./header/ChatHeader";
 import { ImageViewer } from "./view/ImageViewer";
@@ -15,6 +16,8 @@ import { startMessageView } from "./view/viewState";
 import "./view/message-view.css";
 import "./composer/composer.css";
 import "./header/chat-header.css";
+
+const NO_MESSAGES: readonly Message[] = [];
 
 /** The channel dialogs the chat panel opens; the server feature draws them. */
 export interface ChannelDialogs {
@@ -51,9 +54,11 @@ export function ChatPanel({
   useEffect(() => {
     const stopView = startMessageView();
     const stopComposer = startComposer();
+    const stopPreload = preloadPickers();
     return () => {
       stopView();
       stopComposer();
+      stopPreload();
     };
   }, []);
 
@@ -61,7 +66,12 @@ export function ChatPanel({
   // under the new channel's header.
   const channelId = channel?.id;
   const messages = useMemo(
-    () => (channelId ? allMessages.filter((m) => m.channel_id === channelId) : []),
+    () =>
+      !channelId
+        ? NO_MESSAGES
+        : allMessages.every((m) => m.channel_id === channelId)
+          ? allMessages
+          : allMessages.filter((m) => m.channel_id === channelId),
     [allMessages, channelId],
   );
   const listHistory = useMemo(

@@ -17,7 +17,7 @@ import type { ContextMenuEntry, ContextMenuItem } from "../../components/context
 import { TextInputDialog } from "../../components/TextInputDialog";
 import { useClientStore } from "../../state/store";
 import { setForwardTarget, setReplyTarget } from "../composer/composerInstance";
-import { ALL_EMOJI } from "../emoji";
+import { useCatalogue } from "../emoji";
 import { toggleBookmarkOf, useNavigation } from "../navigation/instance";
 import { actionsStore, messageActions, openReactionPicker, useActions } from "./instance";
 import { menuItems, pickerPlace, type MenuItemKind } from "./messageActions";
@@ -125,14 +125,16 @@ function ReactionPicker({ message, x, y }: { message: Message; x: number; y: num
   const panelRef = useRef<HTMLDivElement>(null);
   const close = () => actionsStore.setState({ picker: null });
   const place = pickerPlace(x, y, window);
+  // The palette comes with the catalogue's file, at once when it was loaded before.
+  const catalogue = useCatalogue();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key === "Escape") actionsStore.setState({ picker: null });
     };
     document.addEventListener("keydown", onKey);
-    panelRef.current?.querySelector("button")?.focus();
     return () => document.removeEventListener("keydown", onKey);
   }, []);
+  useEffect(() => panelRef.current?.querySelector("button")?.focus(), [catalogue]);
   return (
     <div
       className="reaction-picker-layer"
@@ -149,9 +151,10 @@ function ReactionPicker({ message, x, y }: { message: Message; x: number; y: num
         className="reaction-picker"
         role="dialog"
         aria-label="Добавить реакцию"
+        aria-busy={catalogue === null}
         style={{ left: place.left, top: place.top }}
       >
-        {ALL_EMOJI.map((emoji) => (
+        {catalogue?.ALL_EMOJI.map((emoji) => (
           <button
             key={emoji}
             type="button"

@@ -8,6 +8,7 @@ import {
   createMessageActions,
   menuItems,
   pickerPlace,
+  REACTION_REQUESTS_AT_ONCE,
   reactionTooltip,
   reactorKey,
   shownReactions,
@@ -155,6 +156,30 @@ describe("reactions", () => {
     answers[0].resolve([]);
     await loading;
     expect(state.getState().reactions).toEqual({ m1: [], m2: [sum("👍", 2)] });
+  });
+
+  it("asks for every message of a long list, a few at a time, and stops once the channel is left", async () => {
+    const thirty = Array.from({ length: 30 }, (_, i) => message(`m${i}`));
+    const { api, client, state, actions } = setup(thirty);
+    let open = 0;
+    let most = 0;
+    api.listReactions.mockImplementation(async (_t: string, _c: string, id: string) => {
+      most = Math.max(most, ++open);
+      await new Promise((done) => setTimeout(done));
+      open--;
+      return id === "m29" ? [sum("🔥", 3)] : [];
+    });
+    await actions.loadReactions("c1", thirty, true);
+    expect(api.listReactions).toHaveBeenCalledTimes(30);
+    expect(most).toBe(REACTION_REQUESTS_AT_ONCE);
+    expect(Object.keys(state.getState().reactions)).toHaveLength(30);
+    expect(state.getState().reactions.m29).toEqual([sum("🔥", 3)]);
+
+    api.listReactions.mockClear();
+    const loading = actions.loadReactions("c1", thirty, true);
+    client.getState().setActiveChannelId("c2");
+    await loading;
+    expect(api.listReactions).toHaveBeenCalledTimes(REACTION_REQUESTS_AT_ONCE);
   });
 
   it("drops the answers when the channel changed, and keeps the map when one fails", async () => {

@@ -8,6 +8,7 @@ import type { Message, PinnedMessage, ReactionSummary } from "../../api/records"
 import type { ClientState } from "../../state/store";
 import { createLocalStore, type LocalStore } from "../../state/localStore";
 import { removePin } from "../../state/realtime/liveChanges";
+import { eachLimited } from "./limited";
 
 export interface ActionsState {
   /** message id → its reactions, in the service's order. */
@@ -121,6 +122,12 @@ export interface ActionsDeps {
 
 export const ACTION_FAILED = "Ошибка запроса";
 
+/**
+ * Reaction requests under way at once: about what the page's connection pool sends to
+ * one service at a time, so the list is not slower to fill and the page's thread is free.
+ */
+export const REACTION_REQUESTS_AT_ONCE = 6;
+
 export function createMessageActions(deps: ActionsDeps) {
   const { client, state, api } = deps;
   const token = () => client.getState().session?.accessToken || null;
@@ -141,8 +148,10 @@ export function createMessageActions(deps: ActionsDeps) {
 
   return {
     /**
-     * Asks for the reactions of every message at once; the answers replace the map (or,
-     * for a page added to the list, join it) only when all have come, for the same channel.
+     * Asks for the reactions of every message, a few requests under way at a time; the
+     * answers replace the map (or, for a page added to the list, join it) in one change
+     * when all have come, for the same channel. Once the channel is left nothing more is
+     * asked.
      */
     async loadReactions(
       channelId: string,
@@ -151,13 +160,18 @@ export function createMessageActions(deps: ActionsDeps) {
     ): Promise<void> {
       const access = token();
       if (!access) return;
-      let lists: ReactionSummary[][];
+      let lists: ReactionSummary[][] | null;
       try {
-        lists = await Promise.all(messages.map((m) => api.listReactions(access, channelId, m.id)));
+        lists = await eachLimited(
+          messages,
+          REACTION_REQUESTS_AT_ONCE,
+          (m) => api.listReactions(access, channelId, m.id),
+          () => active() === channelId && token() === access,
+        );
       } catch {
         return;
       }
-      if (active() !== channelId) return;
+      if (lists === null || active() !== channelId) return;
       const answered = Object.fromEntries(messages.map((m, i) => [m.id, lists[i]]));
       state.setState({
         reactions: replace ? answered : { ...state.getState().reactions, ...answered },

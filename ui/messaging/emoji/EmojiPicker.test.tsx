@@ -14,10 +14,23 @@ const buttonsOf = (heading: string) => {
     .map((button) => button.textContent);
 };
 
+// The panel's file is compiled for the test the first time it is asked for: slow on a
+// busy machine.
+const panelLoaded = () =>
+  screen.findByPlaceholderText("Поиск эмодзи по :имени:", {}, { timeout: 15_000 });
+
+/** Opens the picker and waits for its file, which comes the first time it opens. */
+async function open(onPick: (emoji: string) => void = () => {}) {
+  const view = render(<EmojiPicker onPick={onPick} />);
+  await panelLoaded();
+  return view;
+}
+
 describe("emoji picker", () => {
-  it("opens on the categories with the search field focused", () => {
-    render(<EmojiPicker onPick={() => {}} />);
-    const search = screen.getByPlaceholderText("Поиск эмодзи по :имени:");
+  it("shows its empty box until its file has come, then the categories, search focused", async () => {
+    const { container } = render(<EmojiPicker onPick={() => {}} />);
+    expect(container.querySelector('.emoji-picker[aria-busy="true"]')).not.toBeNull();
+    const search = await panelLoaded();
     expect(document.activeElement).toBe(search);
     expect(headings()).toEqual(["Смайлы", "Жесты", "Сердца", "Символы", "Объекты"]);
     expect(buttonsOf("Сердца")).toHaveLength(20);
@@ -29,7 +42,7 @@ describe("emoji picker", () => {
     recordEmoji("🔥");
     recordEmoji("👍");
     const onPick = vi.fn();
-    const { unmount } = render(<EmojiPicker onPick={onPick} />);
+    const { unmount } = await open(onPick);
     expect(headings()).toEqual([" Недавние", "Смайлы", "Жесты", "Сердца", "Символы", "Объекты"]);
     expect(buttonsOf("Недавние")).toEqual(["👍", "🔥"]);
 
@@ -39,25 +52,25 @@ describe("emoji picker", () => {
     expect(buttonsOf("Недавние")).toEqual(["👍", "🔥"]);
     unmount();
 
-    render(<EmojiPicker onPick={onPick} />);
+    await open(onPick);
     expect(buttonsOf("Недавние")).toEqual(["😀", "👍", "🔥"]);
   });
 
   it("leaves recents to the caller", async () => {
-    render(<EmojiPicker onPick={() => {}} />);
+    await open();
     await userEvent.click(screen.getByRole("button", { name: "🎉" }));
     expect(localStorage.getItem(RECENT_EMOJI_KEY)).toBeNull();
   });
 
-  it("opens without recents when the stored value is not a list", () => {
+  it("opens without recents when the stored value is not a list", async () => {
     localStorage.setItem(RECENT_EMOJI_KEY, "not json");
-    render(<EmojiPicker onPick={() => {}} />);
+    await open();
     expect(headings()[0]).toBe("Смайлы");
   });
 
   it("replaces the sections by the results while searching", async () => {
     const onPick = vi.fn();
-    render(<EmojiPicker onPick={onPick} />);
+    await open(onPick);
     const search = screen.getByPlaceholderText("Поиск эмодзи по :имени:");
 
     await userEvent.type(search, " сердце ");

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { MemoryStorage } from "../../test/memoryStorage";
 import { tolerantStorage } from "../../state/storage";
-import { ALL_EMOJI, EMOJI_CATEGORIES, EMOJI_NAME_INDEX } from "./catalogue";
+import { ALL_EMOJI, EMOJI_CATEGORIES } from "./catalogue";
+import { EMOJI_NAME_INDEX } from "./names";
 import { recentEmoji, recordEmoji, RECENT_EMOJI_KEY } from "./recent";
 import { searchEmoji } from "./search";
 

@@ -1,4 +1,4 @@
-import { EMOJI_NAME_INDEX } from "./catalogue";
+import { EMOJI_NAME_INDEX } from "./names";
 
 /** How many results the picker shows; the composer's suggestions ask for fewer. */
 export const SEARCH_LIMIT = 40;

@@ -126,6 +126,21 @@ describe("timeline", () => {
     expect(entries.map((e) => e.dayStart)).toEqual(days);
   });
 
+  it("reuses a row's entry only while the row before it is the same", () => {
+    const first = msg("a", day1);
+    const second = msg("a", at(day1, 1000));
+    const before = timeline([first, second]);
+    expect(before[1].grouped).toBe(true);
+    // The first message deleted: the second now heads the list, with its day and header.
+    const alone = timeline([second]);
+    expect(alone[0]).toMatchObject({ grouped: false, dayStart: longDate(day1) });
+    // Both again, and once more: the same entries, so their rows are not drawn again.
+    const again = timeline([first, second]);
+    expect(again[1].grouped).toBe(true);
+    expect(timeline([first, second])).toEqual(again);
+    expect(timeline([first, second]).every((e, i) => e === again[i])).toBe(true);
+  });
+
   it("reads dates and times in Russian, seconds only in the tooltip", () => {
     expect(longDate(day1)).toMatch(/^1[56] декабря 2026 г\.$/);
     expect(shortTime(day1)).toMatch(/^\d\d:00$/);

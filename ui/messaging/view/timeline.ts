@@ -75,26 +75,31 @@ export interface TimelineEntry {
   grouped: boolean;
 }
 
+// A row's entry depends only on its record and the one before it: a list drawn again (a
+// channel opened again, a message added) reuses the entries of the records it still has
+// in the same order, and the rows drawn from them stay as they are.
+const entries = new WeakMap<Message, { after: Message | null; entry: TimelineEntry }>();
+
+function entryOf(message: Message, previous: Message | null): TimelineEntry {
+  const kept = entries.get(message);
+  if (kept && kept.after === previous) return kept.entry;
+  const day = dayKey(message.created_at);
+  const newDay = previous === null || day !== dayKey(previous.created_at);
+  const gap = previous ? at(message.created_at) - at(previous.created_at) : NaN;
+  const grouped =
+    previous !== null &&
+    !newDay &&
+    previous.author_id === message.author_id &&
+    message.reply_to_message_id === null &&
+    gap >= 0 &&
+    gap <= GROUP_WINDOW_MS;
+  const entry = { message, dayStart: newDay ? longDate(message.created_at) : null, grouped };
+  entries.set(message, { after: previous, entry });
+  return entry;
+}
+
 export function timeline(messages: readonly Message[]): TimelineEntry[] {
-  const entries: TimelineEntry[] = [];
-  let previous: Message | null = null;
-  let previousDay = "";
-  for (const message of messages) {
-    const day = dayKey(message.created_at);
-    const newDay = previous === null || day !== previousDay;
-    const gap = previous ? at(message.created_at) - at(previous.created_at) : NaN;
-    const grouped =
-      previous !== null &&
-      !newDay &&
-      previous.author_id === message.author_id &&
-      message.reply_to_message_id === null &&
-      gap >= 0 &&
-      gap <= GROUP_WINDOW_MS;
-    entries.push({ message, dayStart: newDay ? longDate(message.created_at) : null, grouped });
-    previous = message;
-    previousDay = day;
-  }
-  return entries;
+  return messages.map((message, i) => entryOf(message, i > 0 ? messages[i - 1] : null));
 }
 
 /** The list counts as at the bottom within this many pixels of it. */

@@ -31,6 +31,9 @@ function signIn(change: Partial<typeof initial> = {}) {
   return render(<App />);
 }
 
+/** A part that comes in its own file is compiled for the test when first shown: slow on a busy machine. */
+const LAZY = { timeout: 15_000 };
+
 describe("main window", () => {
   it("lays out rail, channel panel, handles, chat and right panel in a server", () => {
     const { container } = signIn({ activeChannelId: "t1" });
@@ -62,7 +65,8 @@ describe("main window", () => {
   it("opens settings over the server layout and closes them by the dimming layer", async () => {
     signIn();
     await userEvent.click(screen.getByRole("button", { name: "Настройки" }));
-    const panel = screen.getByRole("dialog", { name: "Настройки" });
+    // The overlay comes in its own file the first time it opens.
+    const panel = await screen.findByRole("dialog", { name: "Настройки" }, LAZY);
     fireEvent.mouseDown(panel);
     expect(useClientStore.getState().activeZone).toBe("settings");
     fireEvent.mouseDown(panel.parentElement!);
@@ -90,7 +94,7 @@ describe("screens", () => {
     signIn({ servers: [], activeServerId: null });
     expect(screen.getByText("anna#0042")).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: /Перейти в личные сообщения/ }));
-    expect(screen.getByRole("heading", { name: "Друзья" })).toBeTruthy();
+    expect(await screen.findByRole("heading", { name: "Друзья" }, LAZY)).toBeTruthy();
     await userEvent.click(screen.getByRole("button", { name: "Домой" }));
     expect(screen.getByRole("heading", { name: "Друзья" })).toBeTruthy();
   });

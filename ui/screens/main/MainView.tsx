@@ -1,19 +1,41 @@
+import { useEffect } from "react";
 import { useLocalStore } from "../../state/localStore";
 import { useClientStore } from "../../state/store";
 import { MainWindow, type MainWindowRegions } from "./MainWindow";
 import { panelWidths } from "./panelWidths";
 import { ChannelPanel } from "./regions/ChannelPanel";
 import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
-import { NavigationLayer } from "../../messaging/navigation/NavigationLayer";
+import { useNavigation } from "../../messaging/navigation/instance";
+import { lazyPart } from "../../messaging/view/lazyPart";
 import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
-import { HomeArea, UserProfileCard } from "./regions/HomeArea";
+import { HomeArea, HomeZone, UserProfileCard } from "./regions/HomeArea";
 import { RightPanel } from "./regions/RightPanel";
 import { ServerRail } from "./regions/ServerRail";
-import { SettingsOverlay } from "./regions/SettingsOverlay";
+import type { SettingsOverlayProps } from "./regions/SettingsOverlay";
 import { ProfilePresenceControls } from "../../presence/ProfilePresenceControls";
 import "./regions/regions.css";
+
+// Overlays that are not on the main window's first screen come in their own files, the
+// first time they open or once the window is idle.
+const SettingsOverlay = lazyPart<SettingsOverlayProps>(() =>
+  import("./regions/SettingsOverlay").then((m) => m.SettingsOverlay),
+);
+const NavigationLayer = lazyPart(() =>
+  import("../../messaging/navigation/NavigationLayer").then((m) => m.NavigationLayer),
+);
+
+/** Fetches the overlays' files once the window has nothing else to do. */
+function preloadOverlays(): () => void {
+  const fetchAll = () =>
+    [SettingsOverlay, NavigationLayer, HomeZone].forEach(
+      (part) => void part.preload().catch(() => undefined),
+    );
+  if (typeof requestIdleCallback !== "function") return () => undefined;
+  const id = requestIdleCallback(fetchAll, { timeout: 3_000 });
+  return () => cancelIdleCallback(id);
+}
 
 /** The server feature's channel dialogs, opened from the chat panel. */
 const channelDialogs: ChannelDialogs = {
@@ -44,12 +66,18 @@ const regions: MainWindowRegions = {
 export function MainView() {
   const zone = useClientStore((s) => s.activeZone);
   const widths = useLocalStore(panelWidths.store, (s) => s);
+  const navigating = useNavigation(
+    (s) => s.switcherOpen || s.searchOpen || s.bookmarksOpen || s.shortcutsOpen,
+  );
+  useEffect(preloadOverlays, []);
   return (
     <>
-      <NavigationLayer
-        onServer={(id) => navigation.chooseServer(id, { showServerZone: false })}
-        onChannel={(id) => navigation.selectChannel({ id, channel_type: "text" })}
-      />
+      {navigating && (
+        <NavigationLayer
+          onServer={(id) => navigation.chooseServer(id, { showServerZone: false })}
+          onChannel={(id) => navigation.selectChannel({ id, channel_type: "text" })}
+        />
+      )}
       <MainWindow
         zone={zone}
         regions={regions}

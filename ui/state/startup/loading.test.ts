@@ -277,31 +277,64 @@ describe("server and channel steps", () => {
 describe("every server's channel list", () => {
   const servers = ["s1", "s2", "s3"].map((id) => ({ id }) as Server);
   const signedIn = (store: ReturnType<typeof setup>["store"]) =>
-    store.setState({ user: { id: "u1" } as User, servers, activeServerId: "s1" });
+    store.setState({
+      user: { id: "u1" } as User,
+      servers,
+      activeServerId: "s1",
+      profileLoading: false,
+    });
 
-  it("loads the lists of the other servers once, after the profile, ignoring failures", async () => {
+  it("loads the lists of the other servers once, after the open one's, ignoring failures", async () => {
     const { fake, store, deps } = setup();
     followServerChannelLists(deps);
     expect(fake.calls).toEqual([]);
     signedIn(store);
-    // The active server's list comes with its own step.
+    await flush();
+    // The active server's list comes with its own step, and the others wait for it.
+    expect(fake.calls).toEqual([]);
+    store.getState().setChannels([channel("g", "text")]);
+    await flush();
     expect(fake.calls.map((c) => c.args[1])).toEqual(["s2", "s3"]);
     await fake.answer("listChannels", [{ ...channel("x", "text"), server_id: "s2" }], "s2");
     await fake.fail("listChannels", "HTTP 500", "s3");
     store.setState({ servers: [...servers] });
+    await flush();
     expect(store.getState().channelsByServer).toEqual({
+      s1: [expect.objectContaining({ id: "g" })],
       s2: [expect.objectContaining({ id: "x" })],
     });
     // Only the failed one is asked again.
     expect(fake.calls.map((c) => c.args[1])).toEqual(["s2", "s3", "s3"]);
   });
 
+  it("asks for the open server's list once on a first sign-in, before the others", async () => {
+    const { fake, store, deps } = setup();
+    followSelection(deps);
+    followServerChannelLists(deps);
+    // As the profile load sets them: the user and the servers first, then the active one.
+    store.getState().setProfileLoading(true);
+    store.getState().setUser({ id: "u1" } as User);
+    store.getState().setServers(servers);
+    store.getState().setActiveServerId("s1");
+    store.getState().setProfileLoading(false);
+    await flush();
+    const channelCalls = () => fake.calls.filter((c) => c.name === "listChannels");
+    expect(channelCalls().map((c) => c.args[1])).toEqual(["s1"]);
+    await answerServer(fake, "s1", [channel("g", "text")]);
+    expect(channelCalls().map((c) => c.args[1])).toEqual(["s1", "s2", "s3"]);
+    // The open channel's messages were asked for before the other servers' lists.
+    const order = fake.calls.map((c) => c.name);
+    expect(order.indexOf("listMessages")).toBeLessThan(order.lastIndexOf("listChannels"));
+  });
+
   it("drops an answer for a token that is gone", async () => {
     const { fake, store, deps } = setup();
     followServerChannelLists(deps);
     signedIn(store);
+    store.getState().setChannels([channel("g", "text")]);
+    await flush();
     store.getState().setSession(null);
     await fake.answer("listChannels", [channel("x", "text")], "s2");
-    expect(store.getState().channelsByServer).toEqual({});
+    expect(store.getState().channelsByServer).not.toHaveProperty("s2");
   });
 });

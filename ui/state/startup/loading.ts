@@ -169,7 +169,10 @@ export function followSelection(deps: LoadingDeps): () => void {
 /**
  * Loads the channel list of every server not loaded yet, in the background, so each
  * server's rail mark can count its channels. Follows the server list and the token;
- * failures are ignored (the server's mark stays empty until its list loads).
+ * failures are ignored (the server's mark stays empty until its list loads). They wait
+ * for the open server's own list: they must not hold back the requests that lead to the
+ * first screen, and until the open server is settled they would ask for its list a
+ * second time (the profile load sets the servers before it chooses the active one).
  */
 export function followServerChannelLists({
   api,
@@ -185,7 +188,9 @@ export function followServerChannelLists({
       requested = new Set();
       requestedFor = token;
     }
-    if (!token || state.user === null) return;
+    if (!token || state.user === null || state.profileLoading) return;
+    const open = state.activeServerId;
+    if (open !== null && !(open in state.channelsByServer)) return;
     for (const server of state.servers) {
       // The active server's list comes with its server step.
       if (server.id === state.activeServerId) continue;
@@ -203,13 +208,33 @@ export function followServerChannelLists({
     }
   };
 
+  // Looked at once the change in hand is done: the open server's list arrives together
+  // with the choice of its channel, whose requests go first.
+  let looking = false;
+  let stopped = false;
+  const look = () => {
+    if (looking) return;
+    looking = true;
+    queueMicrotask(() => {
+      looking = false;
+      if (!stopped) onChange(store.getState());
+    });
+  };
+
   onChange(store.getState());
-  return store.subscribe((state, previous) => {
+  const unsubscribe = store.subscribe((state, previous) => {
     if (
       state.servers !== previous.servers ||
       state.session !== previous.session ||
-      state.user !== previous.user
+      state.user !== previous.user ||
+      state.profileLoading !== previous.profileLoading ||
+      state.activeServerId !== previous.activeServerId ||
+      state.channelsByServer !== previous.channelsByServer
     )
-      onChange(state);
+      look();
   });
+  return () => {
+    stopped = true;
+    unsubscribe();
+  };
 }

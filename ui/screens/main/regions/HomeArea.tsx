@@ -1,12 +1,18 @@
 import { api } from "../../../api/endpoints";
 import { createHomeActions } from "../../../home/actions";
 import { homeView } from "../../../home/homeView";
-import { HomeZone } from "../../../home/HomeZone";
+import type { HomeZone as HomeZoneType } from "../../../home/HomeZone";
+import { lazyPart } from "../../../messaging/view/lazyPart";
 import { ProfileCard } from "../../../home/ProfileCard";
 import { cleanText } from "../../../messaging/composer/text";
 import { imageUrl } from "../../../servers/safeUrl";
 import { noticeLine } from "../../../state/notice";
 import { clientStore } from "../../../state/store";
+
+/** The home zone's pages come in their own file, the first time the zone opens. */
+export const HomeZone = lazyPart<Parameters<typeof HomeZoneType>[0]>(() =>
+  import("../../../home/HomeZone").then((m) => m.HomeZone),
+);
 
 /**
  * The home zone's operations of this run; DM texts are cleaned by the composer's rule.
