@@ -365,6 +365,18 @@ export const MessageList = memo(function MessageList({
       ]
     : [];
 
+  // A channel opens at its newest message: its first rows are drawn there at once, not at
+  // the top first, to be replaced by the bottom ones when the list has been scrolled down.
+  const before = snapshot.current;
+  if (
+    !kept &&
+    items.length > 0 &&
+    pendingJump.current === null &&
+    (before.channelId !== channelId || before.ids.length === 0)
+  ) {
+    const end = virtualizer.getTotalSize() - virtualizer.getSize();
+    if (end > virtualizer.getScrollOffset()) virtualizer.scrollOffset = end;
+  }
   const drawn = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
   const above = drawn.length > 0 ? drawn[0].start : 0;
