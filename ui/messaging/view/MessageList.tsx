@@ -374,8 +374,8 @@ export const MessageList = memo(function MessageList({
     pendingJump.current === null &&
     (before.channelId !== channelId || before.ids.length === 0)
   ) {
-    const end = virtualizer.getTotalSize() - virtualizer.getSize();
-    if (end > virtualizer.getScrollOffset()) virtualizer.scrollOffset = end;
+    const end = virtualizer.getTotalSize() - (virtualizer.scrollRect?.height ?? 0);
+    if (end > (virtualizer.scrollOffset ?? 0)) virtualizer.scrollOffset = end;
   }
   const drawn = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
