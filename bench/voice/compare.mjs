@@ -8,8 +8,8 @@
 // VARIANTS.json: [{"name": "…", "flags": [livekit-server flags…], "env": {…}, "pprof": port}]
 // where "pprof", with "--debug_handler.port" of the same port among the flags, saves a CPU
 // profile of each window to /tmp/media/NAME-ROUND.pprof (go tool pprof reads it).
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { setPriority, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium } from "playwright-core";
 import { fakeVoiceFile } from "../../e2e/fake-voice.mjs";
@@ -56,6 +56,11 @@ async function main() {
       reuse: address,
     });
     address ??= started;
+    // The machine is shared: at a raised priority the server handles each packet when
+    // it arrives, as it would on a quiet machine, instead of in the batches a starved
+    // process sees (which hide the cost of waking up for every packet).
+    for (const task of readdirSync(`/proc/${started.process.pid}/task`))
+      setPriority(Number(task), Number(process.env.MEDIA_NICE ?? -10));
     return started;
   };
   let media = await startMedia(variants[0]);

@@ -209,12 +209,25 @@ async function main() {
     // Each talking microphone reaches the PEOPLE - 1 others through the server. The
     // streams counted are those whose bytes grew in some page during the window.
     const expected = people.filter((_, i) => talks(i)).length * (PEOPLE - 1);
+    // The server's CPU second by second from the last join on, printed to show how long
+    // a join's own work lasts.
+    const trace = [];
+    let ticks = cpuTicks(media.process.pid);
+    const tracer = setInterval(() => {
+      const now = cpuTicks(media.process.pid);
+      trace.push(now - ticks);
+      ticks = now;
+    }, 1000);
     await sleep(SETTLE_MS);
     const received = () => Promise.all(pages.map((page) => page.evaluate(inboundAudioBytes)));
     const bytesBefore = await received();
     const before = cpuTicks(media.process.pid);
     await sleep(CPU_WINDOW_MS);
     const used = (cpuTicks(media.process.pid) - before) / TICKS; // CPU seconds
+    clearInterval(tracer);
+    console.log(
+      `media server CPU per second after the last join (% of a core): ${trace.join(" ")}`,
+    );
     const bytesAfter = await received();
     const streams = bytesAfter.reduce(
       (n, page, k) =>
