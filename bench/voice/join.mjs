@@ -13,8 +13,10 @@ import { cpuSeconds, forwardingLoad, joinCall, leaveCall, sleep, startCall } fro
 const build = resolve(process.argv[2] ?? "build");
 const PEOPLE = Number(process.env.VOICE_BENCH_PEOPLE ?? 8);
 const ROUNDS = 3; // joins measured per size, the median reported
+// The CPU is read over two windows of 10 s, both printed to show how steady it is; the
+// row is their mean. The settling time lets the last join's own work end first.
 const CPU_WINDOW_MS = 10_000;
-const SETTLE_MS = 3_000; // after the last join, before the CPU window
+const SETTLE_MS = 5_000; // after the last join, before the CPU windows
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -61,12 +63,19 @@ async function main() {
       seconds = now;
     }, 1000);
     await sleep(SETTLE_MS);
-    const { percent, streams } = await forwardingLoad(pages, pid, CPU_WINDOW_MS);
+    const windows = [];
+    for (let w = 0; w < 2; w++) windows.push(await forwardingLoad(pages, pid, CPU_WINDOW_MS));
     clearInterval(tracer);
     console.log(
       `media server CPU per second after the last join (% of a core): ${trace.join(" ")}`,
     );
-    const percentPerStream = percent / Math.max(streams, 1);
+    // Every stream counts only when it flowed in both windows.
+    const streams = Math.min(...windows.map((w) => w.streams));
+    const perStream = windows.map((w) => w.percent / Math.max(w.streams, 1));
+    console.log(
+      `per stream in each ${CPU_WINDOW_MS / 1000} s window: ${perStream.map((p) => p.toFixed(3)).join(", ")} % of a core`,
+    );
+    const percentPerStream = (perStream[0] + perStream[1]) / 2;
 
     const joinTwo = median(intoOne);
     const joinMany = median(intoMany);
@@ -88,7 +97,7 @@ async function main() {
         joinMany < 2500,
       ),
       row(
-        `media server CPU per forwarded audio stream (${streams} of ${expected} streams flowing)`,
+        `media server CPU per forwarded audio stream, ${(2 * CPU_WINDOW_MS) / 1000} s of a settled ${PEOPLE}-person call (${streams} of ${expected} streams flowing)`,
         Number(percentPerStream.toFixed(3)),
         null,
         "% of a core",
