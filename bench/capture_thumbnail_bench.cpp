@@ -54,18 +54,14 @@ std::uint64_t add_words(const std::uint8_t* bytes, std::size_t size) {
     return total;
 }
 
-/// The floor under the 4K thumbnail: the same frame read once, on one thread or on two
-/// taking a half each (the scaler reads every byte once, on two threads, and a thread
-/// is started per call for it as here).
-void BM_ReadFrame(benchmark::State& state) {
+/// The floor under the 4K thumbnail: the same frame only read, once, by two threads taking
+/// a half each (the scaler reads every byte once on two threads, and starts its second
+/// thread per call as this does).
+void BM_ReadFrameTwoThreads(benchmark::State& state) {
     const auto picture = frame(3840, 2160);
     const std::uint8_t* bytes = picture.pixels.data();
     const std::size_t size = picture.pixels.size();
     for (auto _ : state) {
-        if (state.range(0) == 1) {
-            benchmark::DoNotOptimize(add_words(bytes, size));
-            continue;
-        }
         std::uint64_t second_half = 0;
         std::thread second([&] { second_half = add_words(bytes + size / 2, size - size / 2); });
         const std::uint64_t first_half = add_words(bytes, size / 2);
@@ -74,14 +70,7 @@ void BM_ReadFrame(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_ReadFrame)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Repetitions(5)
-    ->MinTime(0.1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrameTwoThreads)->Repetitions(5)->MinTime(0.1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 /// One 1920 × 1080 screen and 40 windows of typical desktop sizes; each capture hands
 /// out a fresh copy of the picture, as a real capture allocates one.
@@ -117,7 +106,7 @@ public:
             if (run.aggregate_name != "median") continue;
             const std::string name = run.run_name.str();
             if (name.starts_with("BM_MakeThumbnail/3840/2160/")) thumbnail_4k_ms = run.GetAdjustedRealTime();
-            if (name.starts_with("BM_ReadFrame/threads:2/")) read_4k_ms = run.GetAdjustedRealTime();
+            if (name.starts_with("BM_ReadFrameTwoThreads/")) read_4k_ms = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
