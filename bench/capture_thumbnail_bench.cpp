@@ -2,8 +2,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_fakes.h"
@@ -40,6 +42,36 @@ BENCHMARK(BM_MakeThumbnail)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+/// The frame's bytes added up as 64-bit words: the arithmetic is far cheaper than the
+/// reading, so this takes as long as the memory takes to deliver them.
+std::uint64_t add_words(const std::uint8_t* bytes, std::size_t size) {
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        total += word;
+    }
+    return total;
+}
+
+/// The floor under the 4K thumbnail: the same frame only read, once, by two threads taking
+/// a half each (the scaler reads every byte once on two threads, and starts its second
+/// thread per call as this does).
+void BM_ReadFrameTwoThreads(benchmark::State& state) {
+    const auto picture = frame(3840, 2160);
+    const std::uint8_t* bytes = picture.pixels.data();
+    const std::size_t size = picture.pixels.size();
+    for (auto _ : state) {
+        std::uint64_t second_half = 0;
+        std::thread second([&] { second_half = add_words(bytes + size / 2, size - size / 2); });
+        const std::uint64_t first_half = add_words(bytes, size / 2);
+        second.join();
+        benchmark::DoNotOptimize(first_half + second_half);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_ReadFrameTwoThreads)->Repetitions(5)->MinTime(0.1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 /// One 1920 × 1080 screen and 40 windows of typical desktop sizes; each capture hands
 /// out a fresh copy of the picture, as a real capture allocates one.
 void BM_ListCaptureSources40Windows(benchmark::State& state) {
@@ -65,18 +97,21 @@ void BM_ListCaptureSources40Windows(benchmark::State& state) {
 }
 BENCHMARK(BM_ListCaptureSources40Windows)->Unit(benchmark::kMillisecond);
 
-/// The console table as usual, and the median wall time of the 4K thumbnail kept for
-/// the results file.
+/// The console table as usual, and the median wall times of the 4K thumbnail and of
+/// reading its frame on two threads kept for the results file.
 class GoalReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_name.str() == "BM_MakeThumbnail/3840/2160/repeats:5/real_time" &&
-                run.aggregate_name == "median")
-                thumbnail_4k_ms = run.GetAdjustedRealTime();
+        for (const auto& run : runs) {
+            if (run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.str();
+            if (name.starts_with("BM_MakeThumbnail/3840/2160/")) thumbnail_4k_ms = run.GetAdjustedRealTime();
+            if (name.starts_with("BM_ReadFrameTwoThreads/")) read_4k_ms = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double thumbnail_4k_ms = -1;
+    double read_4k_ms = -1;
 };
 
 }  // namespace
@@ -93,7 +128,14 @@ int main(int argc, char** argv) {
         out << "{\"rows\": [{\"goal\": \"4K frame to a 320 px thumbnail\", \"ours\": "
             << reporter.thumbnail_4k_ms
             << ", \"peer\": null, \"unit\": \"ms\", \"ratio\": null, \"target\": \"≤ 5 ms\", \"met\": "
-            << (reporter.thumbnail_4k_ms <= 5.0 ? "true" : "false") << "}]}\n";
+            << (reporter.thumbnail_4k_ms <= 5.0 ? "true" : "false") << "}";
+        if (reporter.read_4k_ms >= 0)
+            out << ", {\"goal\": \"4K frame only read (33 MB, two threads): the thumbnail's floor\", "
+                   "\"ours\": "
+                << reporter.read_4k_ms
+                << ", \"peer\": null, \"unit\": \"ms\", \"ratio\": null, \"target\": \"information\", "
+                   "\"met\": true}";
+        out << "]}\n";
     }
     return 0;
 }

@@ -17,6 +17,8 @@
 using zelvo::core::capture::base64;
 using zelvo::core::capture::box_scale_rgb;
 using zelvo::core::capture::make_thumbnail;
+using zelvo::core::capture::ScalerLoops;
+using zelvo::core::capture::supported_scaler_loops;
 using zelvo::core::capture::thumbnail_height;
 using zelvo::ports::RgbaPicture;
 using zelvo::test::solid_picture;
@@ -221,7 +223,7 @@ TEST(Thumbnail, AveragesAreasWhenShrinkingAndEnlarging) {
 /// overlap ÷ input size, each output channel the input rows' weighted sums added in order
 /// and then the columns', rounded half up. The scaler's vector loops, tiles and threads
 /// must give exactly these bytes, so a thumbnail does not depend on the processor it was
-/// made on or on how its rows were shared out.
+/// made on, on which copy of the loops ran or on how its rows were shared out.
 std::vector<std::uint8_t> plain_single_precision_box(const RgbaPicture& in, std::uint32_t out_w,
                                                      std::uint32_t out_h) {
     struct Tap {
@@ -267,17 +269,22 @@ TEST(Thumbnail, ScalesToTheSameBitsAsThePlainLoop) {
         {37, 23, 5, 321, 199},      // enlarge; an odd width leaves single pixels at the end
         {1600, 901, 41, 320, 181},  // split over two threads, odd rows
         {5, 3000, 1, 3, 2},         // narrower than a vector, many rows per output row
+        {41, 300, 0, 320, 97},      // rows of 164 bytes: whole strips, 8-byte steps, single bytes
     };
     for (const auto& c : cases) {
         // Noise puts many averages next to a rounding boundary, where adding in another
         // order or fusing a multiply into an add changes a byte.
         const auto picture = c.block == 0 ? noise(c.width, c.height) : blocks(c.width, c.height, c.block);
-        const auto got = box_scale_rgb(picture, c.out_width, c.out_height);
         const auto want = plain_single_precision_box(picture, c.out_width, c.out_height);
-        ASSERT_EQ(got.size(), want.size());
-        const auto differs = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
-        EXPECT_EQ(differs, std::ssize(got)) << "first different byte of " << c.width << " × " << c.height
-                                            << " → " << c.out_width << " × " << c.out_height;
+        for (const ScalerLoops loops : supported_scaler_loops()) {
+            const auto got = box_scale_rgb(picture, c.out_width, c.out_height, loops);
+            ASSERT_EQ(got.size(), want.size());
+            const auto differs = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+            EXPECT_EQ(differs, std::ssize(got))
+                << "first different byte of " << c.width << " × " << c.height << " → " << c.out_width << " × "
+                << c.out_height << " with loops " << static_cast<int>(loops);
+        }
+        EXPECT_EQ(box_scale_rgb(picture, c.out_width, c.out_height), want) << "the copy chosen by default";
     }
 }
 

@@ -2,6 +2,10 @@
 
 #include <turbojpeg.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -116,10 +120,10 @@ constexpr std::size_t kTileFloats = 4096;
 
 /// sum[i] = Σₖ rows[k][i] · weights[k] for i < n, added in the order of k. Every sum
 /// starts from its first product (0 + x is x), so the result is the same as adding into
-/// zeros. Written for the compiler to vectorise; inlined into each instruction set's
-/// copy below.
-[[gnu::always_inline]] inline void weighted_row_sum(const std::uint8_t* const* rows, const float* weights,
-                                                    std::uint32_t count, std::size_t n, float* sum) {
+/// zeros. Written for the compiler to vectorise with whatever every processor of the
+/// target has.
+void weighted_row_sum_base(const std::uint8_t* const* rows, const float* weights, std::uint32_t count,
+                           std::size_t n, float* sum) {
     for (std::size_t base = 0; base < n; base += kTileFloats) {
         const std::size_t len = std::min(kTileFloats, n - base);
         for (std::uint32_t k = 0; k < count; ++k)
@@ -127,29 +131,96 @@ constexpr std::size_t kTileFloats = 4096;
     }
 }
 
-void weighted_row_sum_base(const std::uint8_t* const* rows, const float* weights, std::uint32_t count,
-                           std::size_t n, float* sum) {
-    weighted_row_sum(rows, weights, count, n, sum);
-}
-
 using RowSum = void (*)(const std::uint8_t* const*, const float*, std::uint32_t, std::size_t, float*);
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same loop with eight lanes instead of four where the processor has them. Products
-// and sums stay separate instructions (no fused multiply-add: it rounds once instead of
-// twice), so both copies give the same bits.
+// The same sums with wider registers where the processor has them. The sums of a 64-byte
+// strip of the row stay in registers while that strip of every input row is added in,
+// so each input byte is loaded once and each sum stored once. The input rows are read
+// side by side, a cache line each at a time, a few lines ahead asked for early: the
+// frame is far larger than the caches, and the hardware alone does not fetch a dozen
+// streams soon enough. Products and sums stay separate instructions (no fused
+// multiply-add: it rounds once instead of twice), so every copy gives the same bits.
+
+constexpr std::size_t kStripBytes = 64;
+constexpr std::size_t kPrefetchBytes = 256;
+
+__attribute__((target("avx2"))) inline __m256 widen8(const std::uint8_t* p) {
+    return _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+
+__attribute__((target("avx2"))) inline void prefetch_ahead(const std::uint8_t* p) {
+    _mm_prefetch(reinterpret_cast<const char*>(p + kPrefetchBytes), _MM_HINT_T0);
+}
+
+/// Sums i … n - 1 eight at a time, then one at a time: what is left after the strips.
+__attribute__((target("avx2"))) inline void row_sum_rest_avx2(const std::uint8_t* const* rows,
+                                                              const float* weights, std::uint32_t count,
+                                                              std::size_t i, std::size_t n, float* sum) {
+    for (; i + 8 <= n; i += 8) {
+        __m256 acc = _mm256_mul_ps(widen8(rows[0] + i), _mm256_set1_ps(weights[0]));
+        for (std::uint32_t k = 1; k < count; ++k)
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(widen8(rows[k] + i), _mm256_set1_ps(weights[k])));
+        _mm256_storeu_ps(sum + i, acc);
+    }
+    for (; i < n; ++i) {
+        float acc = static_cast<float>(rows[0][i]) * weights[0];
+        for (std::uint32_t k = 1; k < count; ++k) acc += static_cast<float>(rows[k][i]) * weights[k];
+        sum[i] = acc;
+    }
+}
+
 __attribute__((target("avx2"))) void weighted_row_sum_avx2(const std::uint8_t* const* rows,
                                                            const float* weights, std::uint32_t count,
                                                            std::size_t n, float* sum) {
-    weighted_row_sum(rows, weights, count, n, sum);
+    std::size_t i = 0;
+    for (; i + kStripBytes <= n; i += kStripBytes) {
+        __m256 acc[kStripBytes / 8];
+        const __m256 w0 = _mm256_set1_ps(weights[0]);
+        prefetch_ahead(rows[0] + i);
+        for (std::size_t j = 0; j < kStripBytes / 8; ++j)
+            acc[j] = _mm256_mul_ps(widen8(rows[0] + i + 8 * j), w0);
+        for (std::uint32_t k = 1; k < count; ++k) {
+            const __m256 w = _mm256_set1_ps(weights[k]);
+            const std::uint8_t* row = rows[k] + i;
+            prefetch_ahead(row);
+            for (std::size_t j = 0; j < kStripBytes / 8; ++j)
+                acc[j] = _mm256_add_ps(acc[j], _mm256_mul_ps(widen8(row + 8 * j), w));
+        }
+        for (std::size_t j = 0; j < kStripBytes / 8; ++j) _mm256_storeu_ps(sum + i + 8 * j, acc[j]);
+    }
+    row_sum_rest_avx2(rows, weights, count, i, n, sum);
 }
 
-RowSum pick_row_sum() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &weighted_row_sum_avx2 : &weighted_row_sum_base;
+// The zero-masked forms with every lane kept are the plain instructions; the unmasked
+// intrinsics start from an undefined register, which this compiler warns about.
+__attribute__((target("avx512f"))) inline __m512 widen16(const std::uint8_t* p) {
+    constexpr __mmask16 kAll = 0xFFFF;
+    return _mm512_maskz_cvtepi32_ps(
+        kAll, _mm512_maskz_cvtepu8_epi32(kAll, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
 }
-#else
-RowSum pick_row_sum() { return &weighted_row_sum_base; }
+
+__attribute__((target("avx512f"))) void weighted_row_sum_avx512(const std::uint8_t* const* rows,
+                                                                const float* weights, std::uint32_t count,
+                                                                std::size_t n, float* sum) {
+    std::size_t i = 0;
+    for (; i + kStripBytes <= n; i += kStripBytes) {
+        __m512 acc[kStripBytes / 16];
+        const __m512 w0 = _mm512_set1_ps(weights[0]);
+        prefetch_ahead(rows[0] + i);
+        for (std::size_t j = 0; j < kStripBytes / 16; ++j)
+            acc[j] = _mm512_mul_ps(widen16(rows[0] + i + 16 * j), w0);
+        for (std::uint32_t k = 1; k < count; ++k) {
+            const __m512 w = _mm512_set1_ps(weights[k]);
+            const std::uint8_t* row = rows[k] + i;
+            prefetch_ahead(row);
+            for (std::size_t j = 0; j < kStripBytes / 16; ++j)
+                acc[j] = _mm512_add_ps(acc[j], _mm512_mul_ps(widen16(row + 16 * j), w));
+        }
+        for (std::size_t j = 0; j < kStripBytes / 16; ++j) _mm512_storeu_ps(sum + i + 16 * j, acc[j]);
+    }
+    row_sum_rest_avx2(rows, weights, count, i, n, sum);
+}
 #endif
 
 /// Output pixels x … x + N - 1 of one row, which have `count` taps each, from the row
@@ -195,6 +266,91 @@ void sum_columns(const float* sum, const AxisTaps& columns, std::uint32_t out_wi
     }
 }
 
+/// Two output rows (RGB) from the sums of their input rows, one after the other.
+void sum_columns_pair(const float* sum_a, const float* sum_b, const AxisTaps& columns,
+                      std::uint32_t out_width, std::uint8_t* dst_a, std::uint8_t* dst_b) {
+    sum_columns(sum_a, columns, out_width, dst_a);
+    sum_columns(sum_b, columns, out_width, dst_b);
+}
+
+using ColumnsPair = void (*)(const float*, const float*, const AxisTaps&, std::uint32_t, std::uint8_t*,
+                             std::uint8_t*);
+
+#if defined(__x86_64__) || defined(__i386__)
+/// Output pixels x … x + N - 1 of two rows at once: the same pixel of both rows shares
+/// its taps and weights, so one eight-lane register holds both (row a in the low half,
+/// row b in the high half) and each lane still adds its own chain in order.
+template <std::uint32_t N>
+__attribute__((target("avx2"))) [[gnu::always_inline]] inline void column_pixels_pair(
+    const float* sum_a, const float* sum_b, const AxisTaps& columns, std::uint32_t x, std::uint32_t count,
+    std::uint8_t* dst_a, std::uint8_t* dst_b) {
+    __m256 rgba[N];
+    const float* weights[N];
+    std::size_t src[N];
+    for (std::uint32_t j = 0; j < N; ++j) {
+        rgba[j] = _mm256_setzero_ps();
+        weights[j] = columns.weights.data() + columns.offset[x + j];
+        src[j] = static_cast<std::size_t>(columns.first[x + j]) * 4;
+    }
+    for (std::uint32_t k = 0; k < count; ++k)
+        for (std::uint32_t j = 0; j < N; ++j) {
+            const std::size_t at = src[j] + std::size_t{k} * 4;
+            const __m256 pixels = _mm256_loadu2_m128(sum_b + at, sum_a + at);
+            rgba[j] = _mm256_add_ps(rgba[j], _mm256_mul_ps(pixels, _mm256_set1_ps(weights[j][k])));
+        }
+    // The same rounding as to_byte, lane by lane: + 0.5, clamped, truncated.
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 top = _mm256_set1_ps(255.0f);
+    for (std::uint32_t j = 0; j < N; ++j) {
+        const __m256 clamped = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(rgba[j], half), zero), top);
+        const __m256i words = _mm256_packus_epi32(_mm256_cvttps_epi32(clamped), _mm256_setzero_si256());
+        const __m256i bytes = _mm256_packus_epi16(words, _mm256_setzero_si256());
+        const auto a = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes)));
+        const auto b = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1)));
+        std::memcpy(dst_a + (x + j) * 3, &a, 3);
+        std::memcpy(dst_b + (x + j) * 3, &b, 3);
+    }
+}
+
+__attribute__((target("avx2"))) void sum_columns_pair_avx2(const float* sum_a, const float* sum_b,
+                                                           const AxisTaps& columns, std::uint32_t out_width,
+                                                           std::uint8_t* dst_a, std::uint8_t* dst_b) {
+    std::uint32_t x = 0;
+    while (x < out_width) {
+        const std::uint32_t count = columns.count[x];
+        if (x + 4 <= out_width && columns.count[x + 1] == count && columns.count[x + 2] == count &&
+            columns.count[x + 3] == count) {
+            column_pixels_pair<4>(sum_a, sum_b, columns, x, count, dst_a, dst_b);
+            x += 4;
+        } else {
+            column_pixels_pair<1>(sum_a, sum_b, columns, x, count, dst_a, dst_b);
+            ++x;
+        }
+    }
+}
+#endif
+
+/// One copy of the loops.
+struct Kernels {
+    RowSum row_sum = &weighted_row_sum_base;
+    ColumnsPair columns_pair = &sum_columns_pair;
+};
+
+Kernels kernels_for(ScalerLoops loops) {
+    Kernels kernels;
+#if defined(__x86_64__) || defined(__i386__)
+    if (loops == ScalerLoops::avx2 || loops == ScalerLoops::avx512) {
+        kernels.row_sum = &weighted_row_sum_avx2;
+        kernels.columns_pair = &sum_columns_pair_avx2;
+    }
+    if (loops == ScalerLoops::avx512) kernels.row_sum = &weighted_row_sum_avx512;
+#else
+    (void)loops;
+#endif
+    return kernels;
+}
+
 /// The scaling of one call: both axes' taps, the picture and the output, shared by the
 /// threads that compute its rows.
 struct ScaleJob {
@@ -204,35 +360,48 @@ struct ScaleJob {
     std::uint32_t out_width;
     std::uint32_t out_height;
     std::uint8_t* out;
+    Kernels kernels;
     /// The next output row no thread has taken yet.
     std::atomic<std::uint32_t> next_row{0};
 };
 
 // Output rows taken at a time: few enough that two threads end together, enough that
-// taking them costs nothing.
+// taking them costs nothing; even, so that rows go through the columns in pairs.
 constexpr std::uint32_t kRowsPerTake = 4;
 
-/// Computes output rows until none is left. `sum` holds one input row's worth of floats.
-void box_scale_rows(ScaleJob& job, float* sum) {
-    static const RowSum row_sum = pick_row_sum();
+/// Computes output rows until none is left. `sums` holds two input rows' worth of floats.
+void box_scale_rows(ScaleJob& job, float* sums) {
+    const Kernels& kernels = job.kernels;
     const ports::RgbaPicture& picture = job.picture;
     const std::size_t row_bytes = std::size_t{picture.width} * 4;
+    float* const sum_a = sums;
+    float* const sum_b = sums + row_bytes;
     std::vector<const std::uint8_t*> inputs;
+    // Rows first: each output row is a weighted sum of a few whole input rows (all four
+    // channels, so the loop runs over contiguous bytes), then the columns of that sum.
+    const auto row_sum = [&](std::uint32_t y, float* sum) {
+        const std::uint32_t count = job.rows.count[y];
+        inputs.resize(count);
+        for (std::uint32_t k = 0; k < count; ++k)
+            inputs[k] = picture.pixels.data() + (std::size_t{job.rows.first[y]} + k) * row_bytes;
+        kernels.row_sum(inputs.data(), job.rows.weights.data() + job.rows.offset[y], count, row_bytes, sum);
+    };
+    const auto dst = [&](std::uint32_t y) {
+        return job.out + static_cast<std::size_t>(y) * job.out_width * 3;
+    };
     for (;;) {
         const std::uint32_t from = job.next_row.fetch_add(kRowsPerTake, std::memory_order_relaxed);
         if (from >= job.out_height) return;
         const std::uint32_t to = std::min(job.out_height, from + kRowsPerTake);
-        for (std::uint32_t y = from; y < to; ++y) {
-            // Rows first: each output row is a weighted sum of a few whole input rows (all
-            // four channels, so the loop runs over contiguous bytes), then the columns of that sum.
-            const std::uint32_t count = job.rows.count[y];
-            inputs.resize(count);
-            for (std::uint32_t k = 0; k < count; ++k)
-                inputs[k] = picture.pixels.data() + (std::size_t{job.rows.first[y]} + k) * row_bytes;
-            row_sum(inputs.data(), job.rows.weights.data() + job.rows.offset[y], count, row_bytes, sum);
-
-            sum_columns(sum, job.columns, job.out_width,
-                        job.out + static_cast<std::size_t>(y) * job.out_width * 3);
+        std::uint32_t y = from;
+        for (; y + 2 <= to; y += 2) {
+            row_sum(y, sum_a);
+            row_sum(y + 1, sum_b);
+            kernels.columns_pair(sum_a, sum_b, job.columns, job.out_width, dst(y), dst(y + 1));
+        }
+        if (y < to) {
+            row_sum(y, sum_a);
+            sum_columns(sum_a, job.columns, job.out_width, dst(y));
         }
     }
 }
@@ -242,29 +411,47 @@ constexpr std::size_t kSplitPixels = std::size_t{1} << 20;
 
 }  // namespace
 
+std::vector<ScalerLoops> supported_scaler_loops() {
+    std::vector<ScalerLoops> loops{ScalerLoops::plain};
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) loops.push_back(ScalerLoops::avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f"))
+        loops.push_back(ScalerLoops::avx512);
+#endif
+    return loops;
+}
+
 std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
                                         std::uint32_t out_height) {
+    static const ScalerLoops best = supported_scaler_loops().back();
+    return box_scale_rgb(picture, out_width, out_height, best);
+}
+
+std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
+                                        std::uint32_t out_height, ScalerLoops loops) {
     const AxisTaps columns = axis_taps(picture.width, out_width);
     const AxisTaps rows = axis_taps(picture.height, out_height);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(out_width) * out_height * 3);
-    ScaleJob job{picture, columns, rows, out_width, out_height, out.data()};
+    ScaleJob job{picture, columns, rows, out_width, out_height, out.data(), kernels_for(loops)};
     const std::size_t row_floats = std::size_t{picture.width} * 4;
     // The scaler reads every byte of the frame once: on a large frame a second thread takes
     // output rows as well. Rows are handed out a few at a time, so when the other core is
     // busy this one simply does more of them. Each row is computed the same way either way.
     const bool split = out_height > 1 && std::thread::hardware_concurrency() > 1 &&
                        std::size_t{picture.width} * picture.height >= kSplitPixels;
-    std::vector<float> sums(row_floats * (split ? 2 : 1));
+    // Two rows of sums per thread, left uninitialised: every float is written before it is read.
+    const auto sums = std::make_unique_for_overwrite<float[]>(row_floats * 2 * (split ? 2 : 1));
     if (!split) {
-        box_scale_rows(job, sums.data());
+        box_scale_rows(job, sums.get());
         return out;
     }
     std::thread second;
     try {
-        second = std::thread([&job, sum = sums.data() + row_floats] { box_scale_rows(job, sum); });
+        second = std::thread([&job, sum = sums.get() + row_floats * 2] { box_scale_rows(job, sum); });
     } catch (const std::system_error&) {  // no thread to be had: all on this one
     }
-    box_scale_rows(job, sums.data());
+    box_scale_rows(job, sums.get());
     if (second.joinable()) second.join();
     return out;
 }

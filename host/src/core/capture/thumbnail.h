@@ -26,6 +26,17 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height);
 std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
                                         std::uint32_t out_height);
 
+/// The copies of the scaler's inner loops: the plain one every processor runs, and wider
+/// ones for processors that have the instructions. All give the same bytes.
+enum class ScalerLoops { plain, avx2, avx512 };
+
+/// The copies this processor can run, the plain one first; box_scale_rgb uses the last.
+std::vector<ScalerLoops> supported_scaler_loops();
+
+/// box_scale_rgb with a given copy of the loops, which must be one this processor can run.
+std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::uint32_t out_width,
+                                        std::uint32_t out_height, ScalerLoops loops);
+
 /// Standard Base64 with padding.
 std::string base64(std::span<const std::uint8_t> bytes);
 
