@@ -12,7 +12,8 @@
 // Every delivery is counted per socket: none may be lost or arrive twice.
 //
 // usage: node bench/realtime/fanout.mjs [build-dir]
-//   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE, FANOUT_STORM
+//   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE, FANOUT_STORM;
+//   FANOUT_PEER=0 measures zelvo-server alone and writes no results (while profiling).
 // Writes <build>/bench/results/realtime.json; exits non-zero when a delivery was lost or
 // duplicated.
 import { execFileSync, spawn } from "node:child_process";
@@ -306,6 +307,11 @@ async function main() {
   } finally {
     zelvo.child.kill("SIGTERM");
     rmSync(dataDir, { recursive: true, force: true });
+  }
+  if (process.env.FANOUT_PEER === "0") {
+    agent.destroy();
+    describe(ours);
+    return;
   }
   const peer = await start(process.execPath, [join(here, "node-broadcast-server.mjs")], "stdout");
   try {

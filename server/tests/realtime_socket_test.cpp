@@ -19,8 +19,11 @@
 namespace zelvo::testing {
 namespace {
 
-int connect_to(std::uint16_t port) {
+/// `receive_buffer` > 0 shrinks the socket's receive buffer (before connecting, so the
+/// window the server sees is small too).
+int connect_to(std::uint16_t port, int receive_buffer = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -63,8 +66,8 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     /// The handshake's status line code (101 when upgraded).
-    int open(std::uint16_t port, const std::string& token) {
-        fd_ = connect_to(port);
+    int open(std::uint16_t port, const std::string& token, int receive_buffer = 0) {
+        fd_ = connect_to(port, receive_buffer);
         std::string req = "GET /ws?token=" + token +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
@@ -259,6 +262,42 @@ TEST_F(OverSockets, TwoUsersSeeEachOthersEventsInOrderAndAnOutsiderNothing) {
 
     // Carl is in no server with them and no friend: nothing at all reaches him.
     EXPECT_FALSE(wc.next(300).has_value());
+}
+
+TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
+    auto anna = account("anna");
+    auto boris = account("boris");
+    auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, anna.access);
+    std::string server_id = created.body["id"];
+    std::string channel =
+        http_call(port, "GET", "/api/v1/servers/" + server_id + "/channels", nullptr, anna.access)
+            .body[0]["id"];
+    std::string code =
+        http_call(port, "POST", "/api/v1/servers/" + server_id + "/invites", json::object(), anna.access)
+            .body["code"];
+    ASSERT_EQ(http_call(port, "POST", "/api/v1/invites/" + code + "/join", nullptr, boris.access).status,
+              200);
+    // Boris reads nothing until everything is sent: the service's socket fills up, it must
+    // stop and go on mid-frame, and frames queued meanwhile must follow in order.
+    WsClient slow;
+    ASSERT_EQ(slow.open(port, boris.access, 2048), 101);
+    constexpr int kMessages = 400;
+    std::string emoji;
+    for (int i = 0; i < 3999; ++i) emoji += "\xF0\x9F\x98\x80";  // 4 bytes each: 16 KB frames
+    std::vector<std::string> texts;
+    for (int i = 0; i < kMessages; ++i) {
+        // Long frames (far more in all than the kernel buffers), short and medium ones.
+        std::string text =
+            std::to_string(i % 10) + (i % 4 >= 2 ? emoji : std::string(i % 4 == 0 ? 10 : 200, 'x'));
+        texts.push_back(text);
+        ASSERT_EQ(http_call(port, "POST", "/api/v1/channels/" + channel + "/messages",
+                            {{"content", text}, {"attachments", json::array()}}, anna.access)
+                      .status,
+                  200);
+    }
+    auto got = slow.collect({"message.create"}, kMessages);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) EXPECT_EQ(got[i]["d"]["message"]["content"], texts[i]) << i;
 }
 
 TEST_F(OverSockets, CorsPreflightAndTheStaticFallbackDoNotSwallowTheApi) {

@@ -5,6 +5,7 @@
 // a lock of its own and a slow query never stalls a socket.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "net/beast.h"
@@ -12,11 +13,37 @@
 
 namespace zelvo::net {
 
+/// Output gathered while a loop runs its queued tasks, written once they are done.
+class Batched {
+public:
+    virtual ~Batched() = default;
+    virtual void flush() = 0;
+};
+
 /// One event loop: an io_context that one thread runs.
 class IoLoop : public realtime::Loop {
 public:
     asio::io_context ioc{1};
     void post(std::function<void()> task) override { asio::post(ioc, std::move(task)); }
+
+    /// Calls `who->flush()` after the tasks already queued on this loop, once however
+    /// often it is asked before then. Events that arrive together (several deliveries
+    /// waiting behind a busy loop) thus leave a socket in one write, while a lone event
+    /// waits for nothing. Only on this loop's thread.
+    void flush_later(std::shared_ptr<Batched> who) {
+        waiting_.push_back(std::move(who));
+        if (waiting_.size() == 1) asio::post(ioc, [this] { flush_waiting(); });
+    }
+
+private:
+    void flush_waiting() {
+        // Flushing may ask again (a socket that drained and has more): that goes to the
+        // next round, after the tasks queued meanwhile.
+        flushing_.swap(waiting_);
+        for (auto& who : flushing_) who->flush();
+        flushing_.clear();
+    }
+    std::vector<std::shared_ptr<Batched>> waiting_, flushing_;
 };
 
 struct Loops {
