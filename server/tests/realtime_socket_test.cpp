@@ -280,15 +280,16 @@ TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
     // Boris reads nothing until everything is sent: the service's socket fills up, it must
     // stop and go on mid-frame, and frames queued meanwhile must follow in order.
     WsClient slow;
-    ASSERT_EQ(slow.open(port, boris.access, 2048), 101);
-    constexpr int kMessages = 400;
+    // (A window far below a segment would leave the kernel probing it at growing intervals.)
+    ASSERT_EQ(slow.open(port, boris.access, 256 * 1024), 101);
+    constexpr int kMessages = 480;  // below the queue's bound of 512 frames
     std::string emoji;
     for (int i = 0; i < 3999; ++i) emoji += "\xF0\x9F\x98\x80";  // 4 bytes each: 16 KB frames
     std::vector<std::string> texts;
     for (int i = 0; i < kMessages; ++i) {
-        // Long frames (far more in all than the kernel buffers), short and medium ones.
+        // Long frames, far more in all than the kernel buffers, with short and medium ones.
         std::string text =
-            std::to_string(i % 10) + (i % 4 >= 2 ? emoji : std::string(i % 4 == 0 ? 10 : 200, 'x'));
+            std::to_string(i % 10) + (i % 4 != 0 ? emoji : std::string(i % 8 == 0 ? 10 : 200, 'x'));
         texts.push_back(text);
         ASSERT_EQ(http_call(port, "POST", "/api/v1/channels/" + channel + "/messages",
                             {{"content", text}, {"attachments", json::array()}}, anna.access)

@@ -48,7 +48,12 @@ private:
 
 struct Loops {
     IoLoop* app = nullptr;
-    std::vector<IoLoop*> io;  ///< at least one; the first also accepts
+    /// Accepts connections and counts them per address, nothing else: what lives as long
+    /// as a connection (its socket's state, its slot) is allocated on this thread, packed
+    /// together instead of strewn among the short-lived request parsing of the I/O loops,
+    /// whose memory can then go back to the system after a burst of handshakes.
+    IoLoop* accept = nullptr;
+    std::vector<IoLoop*> io;  ///< at least one
 };
 
 }  // namespace zelvo::net

@@ -182,8 +182,8 @@ void WsSession::write_now() {
         if (closed_ || close_sent_) return;
         if (static_cast<std::size_t>(n) < total) return wait_writable();
     }
-    // A burst is over: a connection at rest keeps no more than a few slots.
-    if (pending_.capacity() > 8) std::vector<Out>().swap(pending_);
+    // Everything is out: a connection at rest holds no queue (thousands of them wait).
+    std::vector<Out>().swap(pending_);
 }
 
 void WsSession::sent(std::size_t n) {
