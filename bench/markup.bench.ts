@@ -84,6 +84,8 @@ function corpusRates(): Record<Parser, number> {
  * Milliseconds per hostile message, the collection of its elements included: the message
  * is read again and again for a while with nothing kept, so the young generation fills
  * with its elements and is swept within the time taken; the median of three such runs.
+ * A message of more runs than the renderer makes (`MAX_RUNS`) is read up to that bound and
+ * its rest kept as written, as a list shows it.
  */
 function hostileTimes(): Array<[string, number]> {
   return hostileMessages(100_000).map(([name, text]) => {

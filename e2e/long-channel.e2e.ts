@@ -9,7 +9,17 @@ import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { newAccount, type Account } from "./accounts";
 import { launchBrowser, shoot } from "./browser";
-import { call, gapBelow, messageList, openClient, post, rowWith, sharedServer } from "./chat";
+import {
+  call,
+  gapBelow,
+  messageList,
+  newChannel,
+  openChannel,
+  openClient,
+  post,
+  rowWith,
+  sharedServer,
+} from "./chat";
 
 const line = (i: number) => `запись ${String(i).padStart(3, "0")}`;
 
@@ -121,6 +131,74 @@ describe("a long channel in the virtualised list", () => {
     }
     await rowWith(page, line(1)).waitFor();
   });
+});
+
+describe("a channel opened again", () => {
+  let browser: Browser;
+
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it("shows its list at once where it was left, then the fresh list with what changed meanwhile", async () => {
+    const [anna, boris] = await Promise.all([
+      newAccount(inject("serviceUrl"), "anna"),
+      newAccount(inject("serviceUrl"), "boris"),
+    ]);
+    const { serverId, general } = await sharedServer(anna, [boris], "Возврат");
+    const other = await newChannel(anna, serverId, "второй");
+    const sent = [];
+    for (let i = 1; i <= 80; i++) sent.push(await post(i % 3 ? anna : boris, general, line(i)));
+    await post(boris, other.id, "во втором канале");
+    await call(
+      "PUT",
+      `/channels/${general}/messages/${sent[77].id}/reactions/${encodeURIComponent("🔥")}`,
+      boris.accessToken,
+    );
+    browser = await launchBrowser();
+    const { page } = await openClient(browser, anna, serverId, general);
+    await rowWith(page, line(80)).waitFor();
+    await expect.poll(() => gapBelow(page)).toBeLessThan(2);
+    await expect
+      .poll(() => rowWith(page, line(78)).locator(".reaction", { hasText: "🔥" }).count())
+      .toBe(1);
+    const row = await rowWith(page, line(79)).elementHandle();
+
+    await openChannel(page, "второй");
+    await rowWith(page, "во втором канале").waitFor();
+    expect(await rowWith(page, line(79)).count()).toBe(0);
+    // Meanwhile the channel left changes: one message edited, one deleted, one new.
+    await call("PATCH", `/messages/${sent[78].id}`, anna.accessToken, { content: "исправлено" });
+    await call("DELETE", `/messages/${sent[76].id}`, anna.accessToken);
+    await post(boris, general, "пока вас не было");
+    // The service's answer is held back, so what is shown before it is seen.
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await page.route(/\/channels\/[^/]+\/messages$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+
+    // Opened again: the rows kept from the visit, with their reactions, at the bottom.
+    await openChannel(page, "общий");
+    const kept = await rowWith(page, line(80)).elementHandle();
+    expect(await kept.isVisible()).toBe(true);
+    expect(await row!.evaluate((r) => r.isConnected && r.checkVisibility())).toBe(true);
+    expect(await rowWith(page, line(78)).locator(".reaction", { hasText: "🔥" }).count()).toBe(1);
+    expect(await gapBelow(page)).toBeLessThan(2);
+    expect(await messageList(page).locator(".message-row").count()).toBeGreaterThan(5);
+
+    release();
+    await rowWith(page, "пока вас не было").waitFor();
+    await expect.poll(() => rowWith(page, "исправлено").count()).toBe(1);
+    expect(await rowWith(page, line(79)).count()).toBe(0);
+    expect(await rowWith(page, line(77)).count()).toBe(0);
+    await expect.poll(() => gapBelow(page)).toBeLessThan(2);
+    // The list is one: nothing of the kept rows stays behind it.
+    expect(await page.locator(`[data-message-id="${sent[78].id}"]`).count()).toBe(1);
+    await shoot(page, "channel-opened-again");
+    await page.unroute(/\/channels\/[^/]+\/messages$/);
+  }, 120_000);
 });
 
 /** The active channel's id, as the page stored it. */

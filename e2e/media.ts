@@ -3,15 +3,13 @@
  * Chromium with fake capture devices, and the audio statistics of a page's peer
  * connections. These suites run inside a closed network namespace (scripts/in-media-netns).
  */
-import { spawn, type ChildProcess } from "node:child_process";
-import { createHmac, randomBytes } from "node:crypto";
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { createHmac } from "node:crypto";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type Page } from "playwright-core";
 import type { Page as HostPage } from "puppeteer-core";
 import { newAccount, serviceCall, type Account } from "./accounts";
-import { freePort } from "./service";
+import { fakeVoiceFile } from "./fake-voice.mjs";
+import { startMediaServer as startMedia, type MediaServer } from "./media-server.mjs";
 
 const root = resolve(import.meta.dirname, "..");
 const buildDir = join(root, process.env.ZELVO_BUILD_DIR ?? "build");
@@ -23,76 +21,12 @@ export const FAKE_MEDIA_SWITCHES = [
   "--allow-loopback-in-peer-connection",
 ];
 
-export interface MediaServer {
-  /** The address clients connect to (ws://). */
-  url: string;
-  key: string;
-  secret: string;
-  process: ChildProcess;
-  stop(): Promise<void>;
-}
+export type { MediaServer } from "./media-server.mjs";
+export { fakeVoiceFile } from "./fake-voice.mjs";
 
 /** Starts LiveKit's server on free ports with a fresh key pair, bound to 127.0.0.1. */
-export async function startMediaServer(): Promise<MediaServer> {
-  const binary = join(buildDir, "livekit", "livekit-server");
-  const dir = mkdtempSync(join(tmpdir(), "zelvo-livekit-"));
-  const port = await freePort();
-  const tcpPort = await freePort();
-  const udpStart = 40000 + Math.floor(Math.random() * 200) * 100;
-  const key = `API${randomBytes(6).toString("hex")}`;
-  const secret = randomBytes(32).toString("hex");
-  const config = join(dir, "livekit.yaml");
-  writeFileSync(
-    config,
-    [
-      `port: ${port}`,
-      `bind_addresses: ["127.0.0.1"]`,
-      "rtc:",
-      `  tcp_port: ${tcpPort}`,
-      `  port_range_start: ${udpStart}`,
-      `  port_range_end: ${udpStart + 99}`,
-      "  use_external_ip: false",
-      "  node_ip: 127.0.0.1",
-      "  enable_loopback_candidate: true",
-      "keys:",
-      `  ${key}: ${secret}`,
-      "logging:",
-      `  level: ${process.env.ZELVO_E2E_LOG ? "info" : "warn"}`,
-    ].join("\n"),
-    { mode: 0o600 },
-  );
-  const child = spawn(binary, ["--config", config], {
-    stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
-  });
-  const httpUrl = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 20_000;
-  for (;;) {
-    if (child.exitCode !== null) throw new Error(`livekit-server exited with ${child.exitCode}`);
-    const up = await fetch(httpUrl).then(
-      (r) => r.ok,
-      () => false,
-    );
-    if (up) break;
-    if (Date.now() > deadline) throw new Error("livekit-server did not answer within 20 s");
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return {
-    url: `ws://127.0.0.1:${port}`,
-    key,
-    secret,
-    process: child,
-    stop: async () => {
-      if (child.exitCode === null && child.signalCode === null) {
-        const gone = new Promise((r) => child.once("exit", r));
-        child.kill("SIGTERM");
-        const hard = setTimeout(() => child.kill("SIGKILL"), 5_000);
-        await gone;
-        clearTimeout(hard);
-      }
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
+export const startMediaServer = (): Promise<MediaServer> =>
+  startMedia({ build: buildDir, log: process.env.ZELVO_E2E_LOG ? "inherit" : undefined });
 
 /** The service's flags that point its voice tokens at `media`. */
 export const serviceMediaArgs = (media: MediaServer) => [
@@ -141,40 +75,6 @@ export async function roomParticipants(media: MediaServer, room: string): Promis
   if (!res.ok) return [];
   const body = (await res.json()) as { participants?: { identity: string }[] };
   return (body.participants ?? []).map((p) => p.identity).sort();
-}
-
-/**
- * A WAV file the fake microphone plays in a loop: a voice-like tone, loud enough for the
- * media server's speaker detection (Chromium's own fake sound is a short beep a second).
- */
-export function fakeVoiceFile(): string {
-  const rate = 48_000;
-  const seconds = 2;
-  const samples = rate * seconds;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20); // PCM
-  wav.writeUInt16LE(1, 22); // mono
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i++) {
-    const t = i / rate;
-    // A gliding pitch with a syllable-like swell, never quite silent.
-    const pitch = 180 + 60 * Math.sin(2 * Math.PI * 0.5 * t);
-    const swell = 0.55 + 0.45 * Math.sin(2 * Math.PI * 3 * t);
-    const value = 0.6 * swell * Math.sin(2 * Math.PI * pitch * t);
-    wav.writeInt16LE(Math.round(value * 32767), 44 + i * 2);
-  }
-  const file = join(tmpdir(), "zelvo-fake-voice.wav");
-  writeFileSync(file, wav);
-  return file;
 }
 
 /** Chromium with fake microphone and camera, granting capture without asking. */

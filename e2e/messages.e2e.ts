@@ -330,9 +330,13 @@ describe("messages between two users of one server", () => {
     mkdirSync(reports, { recursive: true });
     await anna.mouse.move(640, 10);
     await anna.screenshot({ path: join(reports, "messages-cozy.png") });
-    expect(await anna.locator(".message-list.is-cozy .message-avatar").first().isVisible()).toBe(
-      true,
-    );
+    expect(
+      await messageList(anna)
+        .and(anna.locator(".is-cozy"))
+        .locator(".message-avatar")
+        .first()
+        .isVisible(),
+    ).toBe(true);
 
     // The list opens at the newest message and stays there when one arrives.
     const list = messageList(anna);
@@ -347,9 +351,13 @@ describe("messages between two users of one server", () => {
     await rowWith(anna, "план.pdf").waitFor();
     await anna.mouse.move(640, 10);
     await anna.screenshot({ path: join(reports, "messages-compact.png") });
-    expect(await anna.locator(".message-list.is-compact .message-avatar").first().isVisible()).toBe(
-      false,
-    );
+    expect(
+      await messageList(anna)
+        .and(anna.locator(".is-compact"))
+        .locator(".message-avatar")
+        .first()
+        .isVisible(),
+    ).toBe(false);
     await anna.evaluate(() => localStorage.setItem("zelvo_message_density", "cozy"));
   });
 });

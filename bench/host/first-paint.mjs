@@ -20,6 +20,7 @@ import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import WebSocket from "ws";
 import { row, writeResults } from "../realtime/results.mjs";
+import { startService } from "../realtime/service.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const root = resolve(import.meta.dirname, "..", "..");
@@ -76,31 +77,6 @@ async function startXvfb() {
   await until(async () => existsSync(`/tmp/.X11-unix/X${n}`), "Xvfb", xvfb);
   if (xvfb.exitCode !== null) throw new Error("Xvfb did not start");
   return { display: `:${n}`, xvfb };
-}
-
-async function startService(dir) {
-  // The built-for port when it is free, so the client's page finds its service as a user's would.
-  const port = await freePort(BUILT_FOR_PORT).catch(() => freePort());
-  const child = spawn(
-    join(build, "server", "zelvo-server"),
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--data-dir",
-      dir,
-      "--ui-dir",
-      join(root, "ui/dist"),
-      "--dev",
-    ],
-    { stdio: "ignore" },
-  );
-  const url = `http://127.0.0.1:${port}`;
-  await until(
-    () => fetch(`${url}/api/v1/client/bootstrap`).then((r) => r.ok),
-    "zelvo-server",
-    child,
-  );
-  return { child, url };
 }
 
 /** Evaluates `expression` in the page behind one remote debugging target. */
@@ -269,9 +245,13 @@ function median(values) {
 }
 
 async function main() {
-  const dataDir = mkdtempSync(join(tmpdir(), "zelvo-bench-host-service-"));
   const { display, xvfb } = await startXvfb();
-  const service = await startService(dataDir);
+  // The built-for port when it is free, so the client's page finds its service as a user's would.
+  const service = await startService({
+    build,
+    port: await freePort(BUILT_FOR_PORT).catch(() => freePort()),
+    args: ["--ui-dir", join(root, "ui/dist")],
+  });
   const ctx = { display, service };
   const runs = { client: [], chromium: [] };
   try {
@@ -294,9 +274,8 @@ async function main() {
       }
     }
   } finally {
-    await stop(service.child);
+    await service.stop();
     await stop(xvfb);
-    rmSync(dataDir, { recursive: true, force: true });
   }
   const summary = (name) => ({
     firstPaint: median(runs[name].map((r) => r.firstPaintMs)),

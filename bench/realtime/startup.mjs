@@ -7,13 +7,12 @@
 //
 // usage: node bench/realtime/startup.mjs [build-dir] [ui-dir]   (env: STARTUP_ROUNDS)
 // Writes <build>/bench/results/startup.json.
-import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, statSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { statSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
 import { row, writeResults } from "./results.mjs";
+import { startService } from "./service.mjs";
 
 const build = process.argv[2] ?? "build";
 const uiDir = process.argv[3] ?? "ui/dist";
@@ -21,48 +20,6 @@ const ROUNDS = Number(process.env.STARTUP_ROUNDS ?? 20);
 const MESSAGES = 1000;
 const agent = new Agent({ keepAlive: true, maxSockets: 8 });
 const serviceTimes = []; // {path, us} from the service's log
-
-function start(dataDir) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(
-      join(build, "server", "zelvo-server"),
-      [
-        "--listen",
-        "127.0.0.1:0",
-        "--dev",
-        "--no-address-limits",
-        "--data-dir",
-        dataDir,
-        "--ui-dir",
-        uiDir,
-      ],
-      { stdio: ["ignore", "ignore", "pipe"] },
-    );
-    let buffered = "";
-    let port = 0;
-    child.stderr.on("data", (chunk) => {
-      buffered += chunk;
-      let nl;
-      while ((nl = buffered.indexOf("\n")) >= 0) {
-        const line = buffered.slice(0, nl);
-        buffered = buffered.slice(nl + 1);
-        let event;
-        try {
-          event = JSON.parse(line);
-        } catch {
-          continue;
-        }
-        if (event.event === "listening" && !port) {
-          port = Number(event.port);
-          resolve({ child, port });
-        } else if (event.event === "http" && event.us) {
-          serviceTimes.push({ method: event.method, path: event.path, us: Number(event.us) });
-        }
-      }
-    });
-    child.on("exit", (code) => reject(new Error(`zelvo-server exited with ${code}`)));
-  });
-}
 
 function call(port, method, path, body, token, headers = {}) {
   return new Promise((resolve, reject) => {
@@ -141,8 +98,15 @@ const median = (xs) => {
 };
 
 async function main() {
-  const dataDir = mkdtempSync(join(tmpdir(), "zelvo-startup-"));
-  const { child, port } = await start(dataDir);
+  const service = await startService({
+    build,
+    args: ["--no-address-limits", "--ui-dir", uiDir],
+    onEvent: (event) => {
+      if (event.event === "http" && event.us)
+        serviceTimes.push({ method: event.method, path: event.path, us: Number(event.us) });
+    },
+  });
+  const { port } = service;
   const rows = [];
   try {
     const { email, server, channel } = await prepare(port);
@@ -242,9 +206,8 @@ async function main() {
       );
     }
   } finally {
-    child.kill("SIGTERM");
     agent.destroy();
-    rmSync(dataDir, { recursive: true, force: true });
+    await service.stop();
   }
   writeResults(build, "startup", rows);
 }

@@ -16,13 +16,14 @@
 // devices on their own networks would, so per-address limits see many clients, not one.
 //
 // usage: node bench/soak/soak.mjs [build-dir]   exits non-zero when a check fails
-import { spawn, execFileSync } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
 import WebSocket from "ws";
+import { startService } from "../realtime/service.mjs";
 
 const build = process.argv[2] ?? "build";
 const SOCKETS = Number(process.env.SOAK_SOCKETS ?? 1000);
@@ -53,33 +54,6 @@ const endpoint = (block, i) => ({
 // ---- the service ----
 
 let server = null;
-
-function startServer(dataDir, port) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(
-      join(build, "server", "zelvo-server"),
-      ["--listen", `127.0.0.1:${port}`, "--dev", "--data-dir", dataDir],
-      { stdio: ["ignore", "ignore", "pipe"] },
-    );
-    let buffered = "";
-    const timer = setTimeout(() => reject(new Error("zelvo-server did not start")), 20000);
-    child.stderr.on("data", (chunk) => {
-      buffered += chunk;
-      const line = buffered.split("\n").find((l) => l.includes('"listening"'));
-      if (!line) return;
-      clearTimeout(timer);
-      child.stderr.removeAllListeners("data");
-      child.stderr.resume();
-      resolve({ child, port: Number(JSON.parse(line).port), exited: exitOf(child) });
-    });
-    child.on("exit", (code, signal) => {
-      clearTimeout(timer);
-      reject(new Error(`zelvo-server exited (${code ?? signal}) before listening`));
-    });
-  });
-}
-
-const exitOf = (child) => new Promise((resolve) => child.once("exit", resolve));
 
 /** The service's resident memory in MiB, from /proc. */
 function rssMiB(pid) {
@@ -349,8 +323,7 @@ async function main() {
   const run = Date.now().toString(36);
   const line = (text) => console.log(`soak: ${text}`);
   try {
-    server = await startServer(dataDir, 0);
-    const port = server.port;
+    server = await startService({ build, dataDir });
 
     const setupStart = performance.now();
     const members = await inBatches(
@@ -452,11 +425,10 @@ async function main() {
     // Posting ten times faster, so that posts are in flight when the service dies.
     const crashLoops = posters.map((from) => poster(from, channel, "member", INTERVAL_MS / 10));
     await sleep(3000);
-    server.child.kill("SIGKILL");
-    await server.exited;
+    await server.kill();
     const killedAt = performance.now();
     await sleep(500);
-    server = await startServer(dataDir, port);
+    await server.restart(); // the same port and data folder
     await until(() => clients.every((c) => c.open), 60000);
     const back = clients.filter((c) => c.open).length;
     line(
@@ -489,8 +461,7 @@ async function main() {
     for (const c of clients) c.stop();
     for (const from of [...members, ...outsiders, ...posters, ...outsiderPosters])
       from.agent.destroy();
-    server.child.kill("SIGTERM");
-    await server.exited;
+    await server.stop(); // the data folder is ours: it stays for the checks below
     server = null;
 
     // Every acknowledged message is stored, and the database is sound.
@@ -516,7 +487,7 @@ async function main() {
     );
     check(integrity === "ok", `integrity_check: ${integrity}`);
   } finally {
-    if (server) server.child.kill("SIGKILL");
+    if (server) await server.kill();
     rmSync(dataDir, { recursive: true, force: true });
   }
 

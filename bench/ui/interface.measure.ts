@@ -127,10 +127,12 @@ describe("the interface in Chromium", () => {
           )!;
           const start = performance.now();
           row.click();
+          // Lists of channels left stay in the page out of sight: only the one in sight counts.
+          const shown = ".message-list-frame:not(.is-kept)";
           let empty = 0;
-          while (!document.querySelector(`[data-message-id="${last}"]`)) {
+          while (!document.querySelector(`${shown} [data-message-id="${last}"]`)) {
             await frame();
-            if (!document.querySelector(".message-row")) empty++;
+            if (!document.querySelector(`${shown} .message-row`)) empty++;
           }
           await new Promise((done) => setTimeout(done));
           const painted = performance.now();

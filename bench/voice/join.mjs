@@ -5,97 +5,24 @@
 // closed network namespace (scripts/bench does, through scripts/in-media-netns).
 //
 // usage: node bench/voice/join.mjs [build-dir]   (env: VOICE_BENCH_PEOPLE, default 8)
-import { spawn } from "node:child_process";
-import { randomBytes } from "node:crypto";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { performance } from "node:perf_hooks";
 import { chromium } from "playwright-core";
+import { fakeVoiceFile } from "../../e2e/fake-voice.mjs";
+import { startMediaServer } from "../../e2e/media-server.mjs";
+import { row, writeResults } from "../realtime/results.mjs";
+import { startService } from "../realtime/service.mjs";
 
 const build = resolve(process.argv[2] ?? "build");
 const root = resolve(import.meta.dirname, "..", "..");
 const PEOPLE = Number(process.env.VOICE_BENCH_PEOPLE ?? 8);
 const ROUNDS = 3; // joins measured per size, the median reported
 const CPU_WINDOW_MS = 10_000;
+const SETTLE_MS = 3_000; // after the last join, before the CPU window
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const TICKS = 100; // clock ticks per second of /proc/<pid>/stat on Linux
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const probe = createServer();
-    probe.once("error", fail);
-    probe.listen(0, "127.0.0.1", () => {
-      const { port } = probe.address();
-      probe.close(() => done(port));
-    });
-  });
-}
-
-async function waitUntil(url, what) {
-  const deadline = Date.now() + 20_000;
-  while (Date.now() < deadline) {
-    if (
-      await fetch(url).then(
-        (r) => r.ok,
-        () => false,
-      )
-    )
-      return;
-    await sleep(100);
-  }
-  throw new Error(`${what} did not answer`);
-}
-
-async function startMedia(dir) {
-  const [port, tcp] = [await freePort(), await freePort()];
-  const key = `API${randomBytes(6).toString("hex")}`;
-  const secret = randomBytes(32).toString("hex");
-  const config = join(dir, "livekit.yaml");
-  writeFileSync(
-    config,
-    `port: ${port}\nbind_addresses: ["127.0.0.1"]\nrtc:\n  tcp_port: ${tcp}\n` +
-      `  port_range_start: 46000\n  port_range_end: 46199\n  use_external_ip: false\n` +
-      `  node_ip: 127.0.0.1\n  enable_loopback_candidate: true\nkeys:\n  ${key}: ${secret}\n` +
-      `logging:\n  level: warn\n`,
-    { mode: 0o600 },
-  );
-  const child = spawn(join(build, "livekit", "livekit-server"), ["--config", config], {
-    stdio: "ignore",
-  });
-  await waitUntil(`http://127.0.0.1:${port}`, "livekit-server");
-  return { child, url: `ws://127.0.0.1:${port}`, key, secret };
-}
-
-async function startService(dir, media) {
-  const port = await freePort();
-  const child = spawn(
-    join(build, "server", "zelvo-server"),
-    [
-      "--listen",
-      `127.0.0.1:${port}`,
-      "--data-dir",
-      dir,
-      "--ui-dir",
-      join(root, "ui/dist"),
-      "--dev",
-      "--no-address-limits",
-    ],
-    {
-      stdio: "ignore",
-      env: {
-        ...process.env,
-        ZELVO_LIVEKIT_URL: media.url,
-        ZELVO_LIVEKIT_KEY: media.key,
-        ZELVO_LIVEKIT_SECRET: media.secret,
-      },
-    },
-  );
-  const url = `http://127.0.0.1:${port}`;
-  await waitUntil(`${url}/api/v1/client/bootstrap`, "zelvo-server");
-  return { child, url };
-}
 
 async function api(base, method, path, token, body) {
   const res = await fetch(`${base}/api/v1${path}`, {
@@ -123,45 +50,50 @@ async function account(base, name) {
   return pair;
 }
 
-/** A fake voice for every microphone: a gliding tone with a syllable-like swell. */
-function voiceFile(dir) {
-  const rate = 48_000;
-  const samples = rate * 2;
-  const wav = Buffer.alloc(44 + samples * 2);
-  wav.write("RIFF", 0);
-  wav.writeUInt32LE(36 + samples * 2, 4);
-  wav.write("WAVEfmt ", 8);
-  wav.writeUInt32LE(16, 16);
-  wav.writeUInt16LE(1, 20);
-  wav.writeUInt16LE(1, 22);
-  wav.writeUInt32LE(rate, 24);
-  wav.writeUInt32LE(rate * 2, 28);
-  wav.writeUInt16LE(2, 32);
-  wav.writeUInt16LE(16, 34);
-  wav.write("data", 36);
-  wav.writeUInt32LE(samples * 2, 40);
-  for (let i = 0; i < samples; i++) {
-    const t = i / rate;
-    const pitch = 180 + 60 * Math.sin(Math.PI * t);
-    const v = 0.6 * (0.55 + 0.45 * Math.sin(6 * Math.PI * t)) * Math.sin(2 * Math.PI * pitch * t);
-    wav.writeInt16LE(Math.round(v * 32767), 44 + i * 2);
-  }
-  const file = join(dir, "voice.wav");
-  writeFileSync(file, wav);
-  return file;
-}
-
 const cpuTicks = (pid) => {
   const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
   return Number(fields[11]) + Number(fields[12]); // utime + stime
 };
 
+/** Records every peer connection a page makes, for inboundAudioBytes. */
+const RECORD_PEERS = () => {
+  const Native = window.RTCPeerConnection;
+  window.__peers = [];
+  window.RTCPeerConnection = class extends Native {
+    constructor(config) {
+      super(config);
+      window.__peers.push(this);
+    }
+  };
+};
+
+/** Runs in a page: bytes received so far per inbound audio stream (by SSRC). */
+async function inboundAudioBytes() {
+  const bytes = {};
+  for (const peer of window.__peers) {
+    if (peer.connectionState !== "connected") continue;
+    (await peer.getStats()).forEach((report) => {
+      if (report.type === "inbound-rtp" && report.kind === "audio")
+        bytes[report.ssrc] = Number(report.bytesReceived ?? 0);
+    });
+  }
+  return bytes;
+}
+
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function main() {
   const dir = mkdtempSync(join(tmpdir(), "zelvo-voice-bench-"));
-  const media = await startMedia(dir);
-  const service = await startService(join(dir, "data"), media);
+  const media = await startMediaServer({ build, udpPorts: [46000, 46199] });
+  const service = await startService({
+    build,
+    args: ["--ui-dir", join(root, "ui/dist"), "--no-address-limits"],
+    env: {
+      ZELVO_LIVEKIT_URL: media.url,
+      ZELVO_LIVEKIT_KEY: media.key,
+      ZELVO_LIVEKIT_SECRET: media.secret,
+    },
+  });
   const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
@@ -172,7 +104,7 @@ async function main() {
       "--use-fake-ui-for-media-stream",
       "--allow-loopback-in-peer-connection",
       "--autoplay-policy=no-user-gesture-required",
-      `--use-file-for-fake-audio-capture=${voiceFile(dir)}`,
+      `--use-file-for-fake-audio-capture=${fakeVoiceFile(dir)}`,
     ],
   });
   try {
@@ -200,6 +132,7 @@ async function main() {
     const pages = [];
     for (const [i, p] of people.entries()) {
       const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+      await context.addInitScript(RECORD_PEERS);
       await context.addInitScript(
         ({ session, serverId, channelId, muted }) => {
           localStorage.setItem("zelvo_session", session);
@@ -273,55 +206,71 @@ async function main() {
       if (r < ROUNDS - 1) await leave(last);
     }
 
-    // Each talking microphone reaches the PEOPLE - 1 others through the server.
-    await sleep(3_000);
-    const before = cpuTicks(media.child.pid);
+    // Each talking microphone reaches the PEOPLE - 1 others through the server. The
+    // streams counted are those whose bytes grew in some page during the window.
+    const expected = people.filter((_, i) => talks(i)).length * (PEOPLE - 1);
+    // The server's CPU second by second from the last join on, printed to show how long
+    // a join's own work lasts.
+    const trace = [];
+    let ticks = cpuTicks(media.process.pid);
+    const tracer = setInterval(() => {
+      const now = cpuTicks(media.process.pid);
+      trace.push(now - ticks);
+      ticks = now;
+    }, 1000);
+    await sleep(SETTLE_MS);
+    const received = () => Promise.all(pages.map((page) => page.evaluate(inboundAudioBytes)));
+    const bytesBefore = await received();
+    const before = cpuTicks(media.process.pid);
     await sleep(CPU_WINDOW_MS);
-    const used = (cpuTicks(media.child.pid) - before) / TICKS; // CPU seconds
-    const streams = people.filter((_, i) => talks(i)).length * (PEOPLE - 1);
-    const percentPerStream = ((used / (CPU_WINDOW_MS / 1000)) * 100) / streams;
+    const used = (cpuTicks(media.process.pid) - before) / TICKS; // CPU seconds
+    clearInterval(tracer);
+    console.log(
+      `media server CPU per second after the last join (% of a core): ${trace.join(" ")}`,
+    );
+    const bytesAfter = await received();
+    const streams = bytesAfter.reduce(
+      (n, page, k) =>
+        n +
+        Object.entries(page).filter(([ssrc, bytes]) => bytes > (bytesBefore[k][ssrc] ?? 0)).length,
+      0,
+    );
+    const percentPerStream = ((used / (CPU_WINDOW_MS / 1000)) * 100) / Math.max(streams, 1);
 
     const joinTwo = median(intoOne);
     const joinMany = median(intoMany);
     const rows = [
-      {
-        goal: "voice join, click to connected, 2 people",
-        ours: Math.round(joinTwo),
-        peer: null,
-        unit: "ms",
-        ratio: null,
-        target: "< 1500 ms",
-        met: joinTwo < 1500,
-      },
-      {
-        goal: `voice join, click to connected, ${PEOPLE} people`,
-        ours: Math.round(joinMany),
-        peer: null,
-        unit: "ms",
-        ratio: null,
-        target: "< 2500 ms",
-        met: joinMany < 2500,
-      },
-      {
-        goal: `media server CPU per forwarded audio stream (${streams} streams)`,
-        ours: Number(percentPerStream.toFixed(3)),
-        peer: null,
-        unit: "% of a core",
-        ratio: null,
-        target: "< 0.5 % of a core",
-        met: percentPerStream < 0.5,
-      },
+      row(
+        "voice join, click to connected, 2 people",
+        Math.round(joinTwo),
+        null,
+        "ms",
+        "< 1500 ms",
+        joinTwo < 1500,
+      ),
+      row(
+        `voice join, click to connected, ${PEOPLE} people`,
+        Math.round(joinMany),
+        null,
+        "ms",
+        "< 2500 ms",
+        joinMany < 2500,
+      ),
+      row(
+        `media server CPU per forwarded audio stream (${streams} of ${expected} streams flowing)`,
+        Number(percentPerStream.toFixed(3)),
+        null,
+        "% of a core",
+        "< 0.5 % of a core",
+        streams === expected && percentPerStream < 0.5,
+      ),
     ];
-    for (const row of rows)
-      console.log(`${row.goal}: ${row.ours} ${row.unit} (target ${row.target})`);
-    const results = join(build, "bench", "results");
-    mkdirSync(results, { recursive: true });
-    writeFileSync(join(results, "voice.json"), JSON.stringify({ rows }, null, 2));
+    for (const r of rows) console.log(`${r.goal}: ${r.ours} ${r.unit} (target ${r.target})`);
+    writeResults(build, "voice", rows);
   } finally {
     await browser.close();
-    service.child.kill("SIGTERM");
-    media.child.kill("SIGTERM");
-    await sleep(500);
+    await service.stop();
+    await media.stop();
     rmSync(dir, { recursive: true, force: true });
   }
 }

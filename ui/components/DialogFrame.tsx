@@ -1,4 +1,4 @@
-import { useId, type FormEvent, type ReactNode } from "react";
+import { useEffect, useId, useRef, type FormEvent, type ReactNode } from "react";
 import { X } from "lucide-react";
 import "./dialog.css";
 
@@ -13,9 +13,13 @@ interface DialogFrameProps {
   children: ReactNode;
 }
 
+/** The close actions of the frames shown now, the newest last. */
+const shown: Array<{ current: () => void }> = [];
+
 /**
  * A modal form centred on a layer that dims the whole window. A press on the layer
- * outside the form, or the close button, closes it; presses inside the form do not.
+ * outside the form, the close button or Escape closes it; presses inside the form do not.
+ * With one frame above another, Escape closes only the one on top.
  */
 export function DialogFrame({
   icon,
@@ -26,6 +30,25 @@ export function DialogFrame({
   children,
 }: DialogFrameProps) {
   const titleId = useId();
+  // The latest close action, so the key listener is added once per frame.
+  const closeRef = useRef(onClose);
+  useEffect(() => {
+    closeRef.current = onClose;
+  });
+  useEffect(() => {
+    const entry = closeRef;
+    shown.push(entry);
+    const onKey = (event: KeyboardEvent) => {
+      // A control inside that answers Escape itself (and says so) keeps the frame open.
+      if (event.key !== "Escape" || event.defaultPrevented || shown.at(-1) !== entry) return;
+      entry.current();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("keydown", onKey);
+      shown.splice(shown.indexOf(entry), 1);
+    };
+  }, []);
   return (
     <div
       className="dialog-layer"

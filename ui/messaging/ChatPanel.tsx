@@ -9,7 +9,7 @@ import { preloadPickers } from "./emoji/load";
 import { exportChannel } from "./export/exportChannel";
 import { ChatHeader, type ReadMarks } from "./header/ChatHeader";
 import { ImageViewer } from "./view/ImageViewer";
-import { MessageList } from "./view/MessageList";
+import { MessageLists } from "./view/MessageLists";
 import { SlotView } from "./view/SlotView";
 import { TypingLine } from "./view/TypingLine";
 import { startMessageView } from "./view/viewState";
@@ -102,7 +102,7 @@ export function ChatPanel({
       )}
       <SlotView name="PinsPanel" />
       <SlotView name="MediaTiles" />
-      <MessageList
+      <MessageLists
         channel={channel}
         messages={messages}
         userId={user?.id ?? null}

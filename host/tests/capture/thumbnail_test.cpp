@@ -43,6 +43,19 @@ RgbaPicture blocks(std::uint32_t width, std::uint32_t height, std::uint32_t bloc
     return picture;
 }
 
+/// Bytes from a fixed pseudo-random sequence.
+RgbaPicture noise(std::uint32_t width, std::uint32_t height) {
+    RgbaPicture picture{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+    std::uint32_t state = 2463534242u;
+    for (auto& byte : picture.pixels) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<std::uint8_t>(state >> 24);
+    }
+    return picture;
+}
+
 /// Area averaging written the slow, obvious way: each output pixel integrates the input
 /// over its own rectangle in real coordinates.
 std::vector<double> reference_box(const RgbaPicture& in, std::uint32_t out_w, std::uint32_t out_h) {
@@ -201,6 +214,70 @@ TEST(Thumbnail, AveragesAreasWhenShrinkingAndEnlarging) {
         for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
         EXPECT_LE(worst, 0.51) << c.width << " × " << c.height << " → " << c.out_width << " × "
                                << c.out_height;
+    }
+}
+
+/// The scaler's arithmetic in its plainest form: single precision, each weight
+/// overlap ÷ input size, each output channel the input rows' weighted sums added in order
+/// and then the columns', rounded half up. The scaler's vector loops, tiles and threads
+/// must give exactly these bytes, so a thumbnail does not depend on the processor it was
+/// made on or on how its rows were shared out.
+std::vector<std::uint8_t> plain_single_precision_box(const RgbaPicture& in, std::uint32_t out_w,
+                                                     std::uint32_t out_h) {
+    struct Tap {
+        std::uint32_t index;
+        float weight;
+    };
+    const auto taps = [](std::uint64_t n, std::uint64_t m) {
+        std::vector<std::vector<Tap>> all(m);
+        for (std::uint64_t o = 0; o < m; ++o)
+            for (std::uint64_t i = o * n / m; i <= ((o + 1) * n - 1) / m; ++i) {
+                const std::uint64_t overlap = std::min((i + 1) * m, (o + 1) * n) - std::max(i * m, o * n);
+                all[o].push_back({std::uint32_t(i), float(double(overlap) / double(n))});
+            }
+        return all;
+    };
+    const auto columns = taps(in.width, out_w), rows = taps(in.height, out_h);
+    std::vector<std::uint8_t> out(std::size_t{out_w} * out_h * 3);
+    std::vector<float> sum(std::size_t{in.width} * 4);
+    for (std::uint32_t y = 0; y < out_h; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (const auto& row : rows[y])
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += float(in.pixels[std::size_t{row.index} * in.width * 4 + i]) * row.weight;
+        for (std::uint32_t x = 0; x < out_w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                float v = 0;
+                for (const auto& column : columns[x])
+                    v += sum[std::size_t{column.index} * 4 + c] * column.weight;
+                out[(std::size_t{y} * out_w + x) * 3 + c] = std::uint8_t(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+    }
+    return out;
+}
+
+TEST(Thumbnail, ScalesToTheSameBitsAsThePlainLoop) {
+    struct Case {
+        std::uint32_t width, height, block, out_width, out_height;  // block 0: noise
+    };
+    const std::vector<Case> cases{
+        {3840, 2160, 0, 320, 180},  // a 4K screen: rows wider than one tile of sums, two threads
+        {1100, 700, 13, 320, 204},  // a row's sums just over one tile
+        {1000, 563, 0, 320, 180},   // neighbours with different numbers of taps
+        {37, 23, 5, 321, 199},      // enlarge; an odd width leaves single pixels at the end
+        {1600, 901, 41, 320, 181},  // split over two threads, odd rows
+        {5, 3000, 1, 3, 2},         // narrower than a vector, many rows per output row
+    };
+    for (const auto& c : cases) {
+        // Noise puts many averages next to a rounding boundary, where adding in another
+        // order or fusing a multiply into an add changes a byte.
+        const auto picture = c.block == 0 ? noise(c.width, c.height) : blocks(c.width, c.height, c.block);
+        const auto got = box_scale_rgb(picture, c.out_width, c.out_height);
+        const auto want = plain_single_precision_box(picture, c.out_width, c.out_height);
+        ASSERT_EQ(got.size(), want.size());
+        const auto differs = std::mismatch(got.begin(), got.end(), want.begin()).first - got.begin();
+        EXPECT_EQ(differs, std::ssize(got)) << "first different byte of " << c.width << " × " << c.height
+                                            << " → " << c.out_width << " × " << c.out_height;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "core/app_config.h"
 
@@ -32,15 +33,38 @@ TEST(EngineSwitches, ComposesTheWindowsArgumentsOursAndTheEnvironments) {
         {"stray spaces and empty lists leave nothing behind", "  --x  ", "  --disable-features=   --z ", true,
          "--x --lang=ru --no-unsandboxed-zygote --z"},
     };
+    // One processor: the engine's own number of raster threads (see below).
     for (const auto& c : cases)
-        EXPECT_EQ(engine_switches(c.browser_args, c.environment, c.gpu), c.expected) << c.name;
+        EXPECT_EQ(engine_switches(c.browser_args, c.environment, c.gpu, 1), c.expected) << c.name;
+}
+
+TEST(EngineSwitches, AtLeastTwoRasterThreadsWhereThereAreTwoProcessors) {
+    // The engine's own choice is one per two processors, at most four.
+    const std::pair<unsigned, const char*> cases[] = {
+        {0, ""},  // unknown: the engine decides
+        {1, ""},
+        {2, " --num-raster-threads=2"},
+        {3, " --num-raster-threads=2"},
+        {4, " --num-raster-threads=2"},
+        {6, " --num-raster-threads=3"},
+        {8, " --num-raster-threads=4"},
+        {64, " --num-raster-threads=4"},
+    };
+    for (const auto& [processors, raster] : cases)
+        EXPECT_EQ(engine_switches("--x", "", true, processors),
+                  std::string("--x --lang=ru --no-unsandboxed-zygote") + raster)
+            << processors << " processors";
+    // A count the environment gives still wins: the engine keeps a switch's last value.
+    EXPECT_EQ(
+        engine_switches("--x", "--num-raster-threads=1", false, 2),
+        "--x --lang=ru --no-unsandboxed-zygote --num-raster-threads=2 --disable-gpu --num-raster-threads=1");
 }
 
 TEST(EngineSwitches, TheWindowsArgumentsSurviveWhateverTheTestsAdd) {
     // The media tests hand fake devices over; the three disabled features must stay.
     const std::string all =
         engine_switches(zelvo::core::main_window_config().browser_args,
-                        "--use-fake-device-for-media-stream --disable-features=Foo", false);
+                        "--use-fake-device-for-media-stream --disable-features=Foo", false, 2);
     EXPECT_EQ(all.find("--disable-features="), all.rfind("--disable-features="));
     EXPECT_NE(all.find("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,Foo"),
               std::string::npos);

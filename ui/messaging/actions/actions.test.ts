@@ -196,6 +196,39 @@ describe("reactions", () => {
     expect(state.getState().reactions).toEqual({});
   });
 
+  it("keeps the last channels' reactions when another channel's replace the map", async () => {
+    const { api, client, state, actions } = setup();
+    api.listReactions.mockImplementation(async (_t: string, channel: string, id: string) =>
+      id === "m1" ? [sum("👍", 1)] : [sum("🔥", Number(channel.slice(1)))],
+    );
+    await actions.loadReactions("c1", [message("m1"), message("m2")], true);
+    const open = async (channel: string) => {
+      client.getState().setActiveChannelId(channel);
+      await actions.loadReactions(channel, [message(`${channel}-m`, channel)], true);
+    };
+    await open("c2");
+    // The list of c1 is still drawn out of sight: its reactions are there for it.
+    expect(state.getState().reactions).toEqual({
+      m1: [sum("👍", 1)],
+      m2: [sum("🔥", 1)],
+      "c2-m": [sum("🔥", 2)],
+    });
+
+    // Back in c1, whose m2 is gone meanwhile: the fresh answers replace its own entries.
+    client.getState().setActiveChannelId("c1");
+    await actions.loadReactions("c1", [message("m1")], true);
+    expect(Object.keys(state.getState().reactions).sort()).toEqual(["c2-m", "m1"]);
+
+    // Only the last few channels stay.
+    for (const channel of ["c3", "c4", "c5", "c6"]) await open(channel);
+    expect(Object.keys(state.getState().reactions).sort()).toEqual([
+      "c3-m",
+      "c4-m",
+      "c5-m",
+      "c6-m",
+    ]);
+  });
+
   it("toggles: removes the own reaction, adds otherwise, and forgets who reacted", async () => {
     const { api, state, actions } = setup();
     const m1 = message("m1");

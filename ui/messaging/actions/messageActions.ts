@@ -128,6 +128,13 @@ export const ACTION_FAILED = "Ошибка запроса";
  */
 export const REACTION_REQUESTS_AT_ONCE = 6;
 
+/**
+ * Channels whose reactions stay in the map when another channel's list replaces it: the
+ * lists of the channels left a moment ago are kept drawn, and show theirs at once when
+ * opened again (the fresh answers then replace them).
+ */
+export const REACTION_CHANNELS_KEPT = 4;
+
 export function createMessageActions(deps: ActionsDeps) {
   const { client, state, api } = deps;
   const token = () => client.getState().session?.accessToken || null;
@@ -145,6 +152,29 @@ export function createMessageActions(deps: ActionsDeps) {
   };
   const setList = (messageId: string, list: readonly ReactionSummary[]) =>
     state.setState({ reactions: { ...state.getState().reactions, [messageId]: list } });
+  // The messages each of the last channels loaded put in the map, the latest last.
+  const loadedBy = new Map<string, readonly string[]>();
+  /** The map after `channelId`'s answers: the other recent channels' entries stay. */
+  const withAnswers = (
+    channelId: string,
+    answered: Record<string, readonly ReactionSummary[]>,
+    replace: boolean,
+  ) => {
+    const current = state.getState().reactions;
+    const ids = Object.keys(answered);
+    const before = loadedBy.get(channelId) ?? [];
+    loadedBy.delete(channelId);
+    loadedBy.set(channelId, replace ? ids : [...before, ...ids]);
+    for (const old of loadedBy.keys()) {
+      if (loadedBy.size <= REACTION_CHANNELS_KEPT) break;
+      loadedBy.delete(old);
+    }
+    if (!replace) return { ...current, ...answered };
+    const kept: Record<string, readonly ReactionSummary[]> = {};
+    for (const [channel, listed] of loadedBy)
+      if (channel !== channelId) for (const id of listed) if (id in current) kept[id] = current[id];
+    return { ...kept, ...answered };
+  };
 
   return {
     /**
@@ -173,9 +203,7 @@ export function createMessageActions(deps: ActionsDeps) {
       }
       if (lists === null || active() !== channelId) return;
       const answered = Object.fromEntries(messages.map((m, i) => [m.id, lists[i]]));
-      state.setState({
-        reactions: replace ? answered : { ...state.getState().reactions, ...answered },
-      });
+      state.setState({ reactions: withAnswers(channelId, answered, replace) });
     },
 
     /** A live change of a message's reactions; who reacted may have changed too. */

@@ -8,7 +8,9 @@ import { renderMarkup } from "./render";
  * The parser's output held fixed: its elements for the chat corpus, for hostile messages
  * and for generated texts full of the rules' edges were captured once (the snapshot file
  * beside this one), and any change of what a text means fails here. Work on the parser's
- * speed must leave every element as it was.
+ * speed must leave every element as it was. (The hostile 100 KB messages that hold more
+ * runs than a message may make were captured again once that bound came: their runs up
+ * to it are those of the text before it, which `render.test.ts` checks.)
  */
 
 const NOW = 1_700_000_000_000;

@@ -28,6 +28,14 @@ const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
 const NEAR = 4;
 
 /**
+ * Runs (plain or formatted, at any depth) made for one message text with their markup;
+ * once they are made, the rest of the text shows as written. The 4,000 characters the
+ * composer lets through make at most about 3,000; a hostile message of 100 KB could make
+ * 75,000, whose building, collection and drawing would hold a list for many frames.
+ */
+export const MAX_RUNS = 10_000;
+
+/**
  * Empty runs are all alike, and a text of many (a long line of backticks or stars) would
  * otherwise make one element per pair: one of each kind serves them all (elements are
  * never changed once made).
@@ -65,6 +73,8 @@ export class InlineParser {
    */
   private first: Inline | null = null;
   private runs: MarkupNode[] | null = null;
+  /** Runs made so far for the current message text. */
+  private made = 0;
 
   /** For every position from `labelFrom` to `labelStop`: the next `]` or line feed. */
   private labelFrom = 0;
@@ -90,6 +100,12 @@ export class InlineParser {
     this.labelFrom = this.targetFrom = 0;
     this.labelStop = this.targetStop = -1;
     this.first = this.runs = null;
+    this.made = 0;
+  }
+
+  /** Whether the current text has made all the runs it may; the rest shows as written. */
+  get full(): boolean {
+    return this.made >= MAX_RUNS;
   }
 
   /** The runs of `text[start, end)`, formatted as one text of the pass. */
@@ -117,6 +133,7 @@ export class InlineParser {
   }
 
   private push(run: Inline): void {
+    this.made++;
     if (this.runs !== null) this.runs.push(run);
     else if (this.first === null) this.first = run;
     else this.runs = [this.first, run];
@@ -150,6 +167,8 @@ export class InlineParser {
         }
         code = text.charCodeAt(p);
       }
+      // Past the bound, the rest of this text (and so of the message) stays as written.
+      if (this.made >= MAX_RUNS) break;
       // Each case either moves on (`continue`), ends the text as written (`break walk`:
       // an opener without its closer leaves everything from `plain` on as it stands), or
       // emits the plain text before the run and then the run, leaving `p` after it.

@@ -1,4 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { hostileMessages } from "./corpus.fixture";
+import { MAX_RUNS } from "./inline";
+import type { MarkupNode, Runs } from "./nodes";
 import { MAX_BLOCKS, renderMarkup } from "./render";
 import { show } from "./show.fixture";
 
@@ -142,5 +145,84 @@ describe("a huge text", () => {
       MAX_BLOCKS,
     );
     expect(fewer.filter((n) => typeof n === "string")).toHaveLength(0);
+  });
+});
+
+/**
+ * How many runs (plain or formatted, at any depth) the elements hold, as the inline pass
+ * counts them: a bare URL's text is its link's own, not a run inside it.
+ */
+function runCount(nodes: readonly MarkupNode[]): number {
+  const runs = (children: Runs): number => {
+    if (typeof children === "string") return children === "" ? 0 : 1;
+    let count = 0;
+    for (const run of children) {
+      count++;
+      if (typeof run === "string" || !("children" in run)) continue;
+      if (run.kind !== "link" || run.children !== run.href) count += runs(run.children);
+    }
+    return count;
+  };
+  let count = 0;
+  for (const node of nodes) {
+    if (typeof node === "string" || !("children" in node || "items" in node)) {
+      count +=
+        typeof node === "string" || node.kind === "code" || node.kind === "timestamp" ? 1 : 0;
+    } else if (node.kind === "list") {
+      for (const item of node.items) count += runs(item.children);
+    } else if (node.kind === "heading" || node.kind === "subtext" || node.kind === "quote") {
+      count += runs(node.children);
+    } else {
+      count += runs([node]);
+    }
+  }
+  return count;
+}
+
+describe("a text of a great many runs", () => {
+  const parse = (text: string) => renderMarkup(text, NOW, { timeZone: ZONE });
+  const code = (text: string) => ({ kind: "code", text });
+
+  it.each(hostileMessages(100_000).filter(([, text]) => !text.includes("\n")))(
+    "%s: its first runs as without the bound, the rest as written",
+    (_name, text) => {
+      const nodes = parse(text);
+      const count = runCount(nodes);
+      if (count < MAX_RUNS) return; // nothing is cut
+      const rest = nodes.at(-1) as string;
+      expect(typeof rest).toBe("string");
+      expect(text.endsWith(rest)).toBe(true);
+      // What comes before the rest is what the text up to it gives on its own.
+      expect(parse(text.slice(0, text.length - rest.length))).toEqual(nodes.slice(0, -1));
+      expect(count).toBeLessThan(MAX_RUNS + 10);
+    },
+  );
+
+  it("reads exactly as many runs as the bound allows", () => {
+    expect(parse("`a`".repeat(MAX_RUNS))).toEqual(Array(MAX_RUNS).fill(code("a")));
+    const over = parse("`a`".repeat(MAX_RUNS + 1));
+    expect(over).toHaveLength(MAX_RUNS + 1);
+    expect(over.at(-2)).toEqual(code("a"));
+    expect(over.at(-1)).toBe("`a`");
+  });
+
+  it("ends a list and the lines after it at the bound", () => {
+    const lines = Array.from({ length: MAX_RUNS + 5 }, (_, i) => `- ${i}`);
+    const nodes = parse([...lines, "**after**"].join("\n"));
+    expect(nodes).toHaveLength(2);
+    const list = nodes[0] as Extract<MarkupNode, { kind: "list" }>;
+    expect(list.items).toHaveLength(MAX_RUNS);
+    expect(nodes[1]).toBe([...lines.slice(MAX_RUNS), "**after**"].join("\n"));
+  });
+
+  it("shows the rest of a run's inside as written once the bound falls in it", () => {
+    const nodes = parse("`a`".repeat(MAX_RUNS - 1) + "**b `c` `d`** `e`\n# f");
+    // The bold run still closes on its marker, but nothing after the bound is read.
+    expect(nodes.slice(MAX_RUNS - 1)).toEqual([
+      { kind: "bold", children: ["b ", code("c"), " `d`"] },
+      " `e`",
+      { kind: "break" },
+      "# f",
+    ]);
   });
 });

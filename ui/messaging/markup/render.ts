@@ -5,7 +5,10 @@ import type { TimestampClock } from "./timestamp";
 
 const BREAK: BlockNode = Object.freeze({ kind: "break" });
 
-/** Blocks read with their markup; the rest of a longer text is one plain run. */
+/**
+ * Blocks read with their markup; the rest of a longer text is one plain run, as it is
+ * once the inline pass has made all the runs it may (`MAX_RUNS`).
+ */
 export const MAX_BLOCKS = 1_000;
 
 const FENCE_OPEN = /^```([\p{L}\p{Nd}_.+-]*)\s*$/u;
@@ -49,7 +52,7 @@ class BlockPass {
     this.start = this.end = 0;
     this.inline.start(text, clock);
     for (let blocks = 0; this.start <= text.length; blocks++) {
-      if (blocks === MAX_BLOCKS) {
+      if (blocks === MAX_BLOCKS || this.inline.full) {
         // The rest of a huge text shows as it was written, one plain run: its elements
         // would cost more to build and draw than any reader gains from them.
         this.out.push(text.slice(this.start));
@@ -162,7 +165,7 @@ class BlockPass {
       if (this.start > text.length) break;
       this.end = lineEnd(text, this.start);
       item = this.listItemStart(this.start, this.end);
-      if (item < 0 || this.ordered !== ordered) break;
+      if (item < 0 || this.ordered !== ordered || this.inline.full) break;
     }
     this.out.push({ kind: "list", ordered, items });
   }

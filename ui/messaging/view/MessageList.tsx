@@ -1,4 +1,5 @@
 import {
+  memo,
   useCallback,
   useEffect,
   useLayoutEffect,
@@ -56,6 +57,11 @@ interface Props {
   serverEmpty: boolean;
   onCreateChannel: (type: "text" | "voice") => void;
   history?: ListHistory;
+  /**
+   * The list of a channel left a moment ago, kept drawn but out of sight so that going
+   * back to it shows it at once, where it was.
+   */
+  kept?: boolean;
 }
 
 const NO_VIEWS: AttachmentView[] = [];
@@ -136,7 +142,7 @@ const OVERSCAN = 8;
  * visible part are in the page; the others are stood in for by their measured (or
  * guessed) heights, so a channel of thousands of messages draws as fast as one of ten.
  */
-export function MessageList({
+export const MessageList = memo(function MessageList({
   channel,
   messages,
   userId,
@@ -144,6 +150,7 @@ export function MessageList({
   serverEmpty,
   onCreateChannel,
   history,
+  kept = false,
 }: Props) {
   const listRef = useRef<HTMLOListElement>(null);
   const { zoom, density } = useChatAppearance((s) => s);
@@ -156,22 +163,30 @@ export function MessageList({
   const loads = useMessageView((s) => s.loads);
   // The divider is placed once per opening of a channel, from what was seen before, and
   // again when the service's list comes in after one kept from the last visit was shown.
+  // A kept list opened again counts as an opening; while out of sight it stays as it is.
   const [divider, setDivider] = useState<{
     channelId: string | null;
     loads: number;
     id: string | null;
-  }>({ channelId: null, loads, id: null });
+    kept: boolean;
+  }>({ channelId: null, loads, id: null, kept });
   const stuck = useRef(true);
   const snapshot = useRef<Snapshot>({ channelId: null, ids: [] });
   const pendingJump = useRef<string | null>(null);
   const channelId = channel?.id ?? null;
   const listed = messages.length > 0;
-  if (divider.channelId !== (listed ? channelId : null) || (listed && divider.loads !== loads)) {
+  if (kept !== divider.kept) {
+    setDivider({ ...divider, kept, loads: kept ? divider.loads : -1 });
+  } else if (
+    !kept &&
+    (divider.channelId !== (listed ? channelId : null) || (listed && divider.loads !== loads))
+  ) {
     const seen = channelId ? (lastSeen.get(channelId) ?? null) : null;
     setDivider({
       channelId: listed ? channelId : null,
       loads,
       id: listed ? firstUnreadId(messages, seen, userId) : null,
+      kept,
     });
   }
 
@@ -197,13 +212,21 @@ export function MessageList({
   // Replies name their target by its loaded text: one look-up table per list.
   const byId = useMemo(() => new Map(messages.map((m) => [m.id, m])), [messages]);
 
+  // Both change only with the rows: the virtualiser lays its thousand rows out again
+  // whenever either is a new function.
+  const estimateSize = useCallback(
+    (index: number) => estimate(items[index], compact) * zoom,
+    [items, compact, zoom],
+  );
+  const getItemKey = useCallback((index: number) => items[index].key, [items]);
+
   // The virtualiser is read afresh at every draw of the list (its rows are what it says).
   // eslint-disable-next-line react-hooks/incompatible-library
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => listRef.current,
-    estimateSize: (index) => estimate(items[index], compact) * zoom,
-    getItemKey: (index) => items[index].key,
+    estimateSize,
+    getItemKey,
     overscan: OVERSCAN,
     paddingStart: LIST_PADDING_TOP,
     paddingEnd: LIST_PADDING_BOTTOM,
@@ -233,13 +256,16 @@ export function MessageList({
   );
 
   // Jumps: a row not listed yet (its page is still loading) is scrolled to once it is.
+  // Only the list in sight follows them.
   useEffect(
     () =>
-      jumper.onJump((id) => {
-        stuck.current = false;
-        pendingJump.current = scrollToRow(id) ? null : id;
-      }),
-    [scrollToRow],
+      kept
+        ? undefined
+        : jumper.onJump((id) => {
+            stuck.current = false;
+            pendingJump.current = scrollToRow(id) ? null : id;
+          }),
+    [scrollToRow, kept],
   );
 
   const toBottom = (smooth = false) => {
@@ -252,13 +278,24 @@ export function MessageList({
   // newest message, an older page above without moving what the reader sees (the
   // virtualiser keeps the row in view where it was), and new messages followed only
   // while the reader is at the bottom (or sent them).
+  // A kept list opened again is where it was left: it moves only when the reader had
+  // scrolled away from the newest message (an opened channel shows its newest).
+  const shownAgain = useRef(false);
   useLayoutEffect(() => {
+    if (kept) {
+      shownAgain.current = snapshot.current.ids.length > 0;
+      return;
+    }
     const before = snapshot.current;
     const ids = messages.map((m) => m.id);
     const opened = before.channelId !== channelId || before.ids.length === 0;
+    const reopened = shownAgain.current;
+    shownAgain.current = false;
     if (pendingJump.current && scrollToRow(pendingJump.current)) {
       pendingJump.current = null;
     } else if (opened) {
+      toBottom();
+    } else if (reopened && !stuck.current) {
       toBottom();
     } else if (ids.at(-1) !== before.ids.at(-1)) {
       const lastBefore = before.ids.at(-1);
@@ -279,7 +316,7 @@ export function MessageList({
       lastSeen.set(channelId, ids[ids.length - 1]);
     // `unseen` is read, not followed: it changes only here and on scrolling.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [messages, channelId, userId, history?.hasNewer, scrollToRow]);
+  }, [messages, channelId, userId, history?.hasNewer, scrollToRow, kept]);
 
   const onScroll = () => {
     const list = listRef.current;
@@ -328,6 +365,18 @@ export function MessageList({
       ]
     : [];
 
+  // A channel opens at its newest message: its first rows are drawn there at once, not at
+  // the top first, to be replaced by the bottom ones when the list has been scrolled down.
+  const before = snapshot.current;
+  if (
+    !kept &&
+    items.length > 0 &&
+    pendingJump.current === null &&
+    (before.channelId !== channelId || before.ids.length === 0)
+  ) {
+    const end = virtualizer.getTotalSize() - (virtualizer.scrollRect?.height ?? 0);
+    if (end > (virtualizer.scrollOffset ?? 0)) virtualizer.scrollOffset = end;
+  }
   const drawn = virtualizer.getVirtualItems();
   const total = virtualizer.getTotalSize();
   const above = drawn.length > 0 ? drawn[0].start : 0;
@@ -381,7 +430,7 @@ export function MessageList({
   };
 
   return (
-    <div className="message-list-frame">
+    <div className={kept ? "message-list-frame is-kept" : "message-list-frame"} inert={kept}>
       <ol
         ref={listRef}
         className={`message-list is-${density}`}
@@ -390,7 +439,7 @@ export function MessageList({
         onScroll={onScroll}
         // Pictures that finish loading push the rows up: a list at the bottom stays there.
         onLoadCapture={() => {
-          if (stuck.current && items.length > 0) virtualizer.scrollToEnd();
+          if (!kept && stuck.current && items.length > 0) virtualizer.scrollToEnd();
         }}
       >
         {above > 0 && (
@@ -431,7 +480,7 @@ export function MessageList({
       )}
     </div>
   );
-}
+});
 
 function VoiceHint({ channelId }: { channelId: string }) {
   const voice = useChatSlot("voiceJoin");

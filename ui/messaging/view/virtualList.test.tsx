@@ -7,6 +7,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Channel, Message } from "../../api/records";
 import { clientStore } from "../../state/store";
 import { MessageList } from "./MessageList";
+import { MessageLists, NO_LISTS, nextLists } from "./MessageLists";
 import { jumpToMessage, messageViewStore } from "./viewState";
 
 const VIEW = 600;
@@ -223,5 +224,119 @@ describe("a long channel, virtualised", () => {
     // Rows not drawn above stand in by their guessed heights; the row read stays put.
     expect(placeOf(list, read.id)).toBe(read.place);
     expect(list.scrollTop).toBeGreaterThan(1_000 + 50 * ROW - 1);
+  });
+});
+
+describe("the lists of channels left", () => {
+  const other: Channel = { ...channel, id: "c2", name: "random" };
+  const inOther = (count: number): Message[] =>
+    range(0, count).map((m) => ({ ...m, id: `o${m.id.slice(1)}`, channel_id: "c2" }));
+  const noHistory = {
+    hasOlder: false,
+    hasNewer: false,
+    loadOlder: () => undefined,
+    showLatest: () => undefined,
+  };
+
+  function lists() {
+    clientStore.setState({ user: { id: "me", username: "anna" } as never, members: [] });
+    const props = {
+      userId: "me",
+      username: "anna",
+      serverEmpty: false,
+      onCreateChannel: () => undefined,
+      history: noHistory,
+    };
+    const view = render(<MessageLists {...props} channel={channel} messages={[]} />);
+    return (open: Channel, messages: Message[]) =>
+      view.rerender(<MessageLists {...props} channel={open} messages={messages} />);
+  }
+  const shownFrame = () => document.querySelector(".message-list-frame:not(.is-kept)")!;
+  const shownRow = (id: string) =>
+    shownFrame().querySelector<HTMLElement>(`[data-message-id="${id}"]`);
+
+  it("shows a kept list at once, with its rows and its place, and keeps it out of sight meanwhile", async () => {
+    const open = lists();
+    const general = range(0, 1_000);
+    open(channel, general);
+    await settle();
+    const row = shownRow("m999")!;
+    const list = shownFrame().querySelector<HTMLElement>(".message-list")!;
+    const place = list.scrollTop;
+    expect(gapBelow(list)).toBeLessThan(2);
+
+    open(other, inOther(300));
+    await settle();
+    // The left list is still in the page, out of sight and out of reach.
+    const kept = document.querySelector<HTMLElement>(".message-list-frame.is-kept")!;
+    expect(kept.hasAttribute("inert")).toBe(true);
+    expect(kept.contains(row)).toBe(true);
+    expect(shownRow("o299")).not.toBeNull();
+    expect(shownRow("m999")).toBeNull();
+
+    // Back: the very same rows, where they were, in the first frame.
+    open(channel, general);
+    expect(shownRow("m999")).toBe(row);
+    expect(list.scrollTop).toBe(place);
+    expect(shownFrame().querySelector(".message-list")).toBe(list);
+    await settle();
+    expect(gapBelow(list)).toBeLessThan(2);
+  });
+
+  it("a kept list left scrolled up opens at its newest message", async () => {
+    const open = lists();
+    const general = range(0, 1_000);
+    open(channel, general);
+    await settle();
+    const list = shownFrame().querySelector<HTMLElement>(".message-list")!;
+    act(() => list.scrollTo({ top: 1_000 }));
+    await settle();
+    open(other, inOther(50));
+    await settle();
+    open(channel, general);
+    await settle();
+    expect(gapBelow(list)).toBeLessThan(2);
+  });
+
+  it("after the fresh list comes in, shows it and nothing of the kept one that changed", async () => {
+    const open = lists();
+    const general = range(0, 1_000);
+    open(channel, general);
+    await settle();
+    open(other, inOther(50));
+    await settle();
+    open(channel, general);
+    // The service's list: the newest message edited, one more arrived.
+    const fresh = [
+      ...general.slice(0, 999),
+      { ...general[999], content: "исправлено", updated_at: "2026-12-16T12:00:00Z" },
+      message(1_000),
+    ];
+    open(channel, fresh);
+    await settle();
+    expect(shownRow("m999")!.textContent).toContain("исправлено");
+    expect(shownRow("m999")!.textContent).not.toContain("строка 999");
+    expect(shownRow("m1000")).not.toBeNull();
+    expect(document.querySelectorAll('[data-message-id="m999"]')).toHaveLength(1);
+  });
+
+  it("keeps a few channels, never an older page, and never moves a list in the page", () => {
+    const view = (id: string, count = 1, hasNewer = false) => ({
+      channel: { ...channel, id },
+      messages: range(0, count),
+      history: { ...noHistory, hasNewer },
+    });
+    let state = NO_LISTS;
+    for (const id of ["a", "b", "c", "d"]) state = nextLists(state, view(id), 2);
+    expect(state.kept.map((v) => v.channel!.id)).toEqual(["b", "c"]);
+    expect(state.order).toEqual(["b", "c", "d"]);
+    // Back to b: it leaves the kept ones, d joins them; nothing moves.
+    state = nextLists(state, view("b"), 2);
+    expect(state.kept.map((v) => v.channel!.id)).toEqual(["c", "d"]);
+    expect(state.order).toEqual(["b", "c", "d"]);
+    // A list showing an older page, or nothing, is not kept.
+    state = nextLists(nextLists(state, view("e", 1, true), 2), view("f", 0), 2);
+    expect(state.kept.map((v) => v.channel!.id)).toEqual(["d", "b"]);
+    expect(state.order).toEqual(["b", "d", "f"]);
   });
 });

@@ -319,7 +319,7 @@ function InputModeRows({
     <>
       <div className="settings-row">
         <span className="settings-row__label">Режим ввода</span>
-        <div className="voice-settings__modes" role="group" aria-label="Режим входа">
+        <div className="settings-segmented__options" role="group" aria-label="Режим входа">
           {modes.map(([mode, label]) => (
             <button
               key={mode}

@@ -12,7 +12,11 @@ export function createChannelCache(limit = CHANNELS_KEPT) {
   return {
     /** Keeps a channel's list as it was left (only its own messages). */
     keep(channelId: string, messages: readonly Message[]): void {
-      const own = messages.filter((m) => m.channel_id === channelId);
+      // The list itself when it is all the channel's: the view kept drawn for it then
+      // gets the very same list back and has nothing to draw again.
+      const own = messages.every((m) => m.channel_id === channelId)
+        ? (messages as Message[])
+        : messages.filter((m) => m.channel_id === channelId);
       lists.delete(channelId);
       if (own.length === 0) return;
       lists.set(channelId, own);

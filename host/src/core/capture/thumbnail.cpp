@@ -3,7 +3,9 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -55,7 +57,10 @@ AxisTaps axis_taps(std::uint32_t in, std::uint32_t out) {
     return taps;
 }
 
-std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
+// std::max and std::min rather than std::clamp: the same value, without branches.
+std::uint8_t to_byte(float v) {
+    return static_cast<std::uint8_t>(std::min(std::max(v + 0.5f, 0.0f), 255.0f));
+}
 
 struct TjCloser {
     void operator()(void* handle) const { tjDestroy(handle); }
@@ -92,34 +97,142 @@ std::uint32_t thumbnail_height(std::uint32_t width, std::uint32_t height) {
 
 namespace {
 
-/// Output rows `first_row` … `end_row` - 1 of the box-scaled picture into `out`.
-void box_scale_rows(const ports::RgbaPicture& picture, const AxisTaps& columns, const AxisTaps& rows,
-                    std::uint32_t out_width, std::uint32_t first_row, std::uint32_t end_row,
-                    std::uint8_t* out) {
-    const std::size_t in_width = picture.width;
-    // Rows first: each output row is a weighted sum of a few whole input rows (all four
-    // channels, so the loop runs over contiguous bytes), then the columns of that sum.
-    std::vector<float> sum(in_width * 4);
-    for (std::uint32_t y = first_row; y < end_row; ++y) {
-        std::fill(sum.begin(), sum.end(), 0.0f);
-        for (std::uint32_t k = 0; k < rows.count[y]; ++k) {
-            const float weight = rows.weights[rows.offset[y] + k];
-            const std::uint8_t* row = picture.pixels.data() + (rows.first[y] + k) * in_width * 4;
-            for (std::size_t i = 0; i < in_width * 4; ++i) sum[i] += static_cast<float>(row[i]) * weight;
+/// Four floats handled as one (the RGBA of one pixel); plain arithmetic on it works lane
+/// by lane, so each channel is computed exactly as it would be alone.
+typedef float Lanes __attribute__((vector_size(16)));
+
+// Tiles of the row sums small enough to stay in the first-level cache while the input
+// rows of one output row are added into them.
+constexpr std::size_t kTileFloats = 4096;
+
+/// acc[i] = row[i] · w (`start`) or acc[i] += row[i] · w for i < n.
+[[gnu::always_inline]] inline void add_row(float* __restrict acc, const std::uint8_t* __restrict row, float w,
+                                           std::size_t n, bool start) {
+    if (start)
+        for (std::size_t i = 0; i < n; ++i) acc[i] = static_cast<float>(row[i]) * w;
+    else
+        for (std::size_t i = 0; i < n; ++i) acc[i] += static_cast<float>(row[i]) * w;
+}
+
+/// sum[i] = Σₖ rows[k][i] · weights[k] for i < n, added in the order of k. Every sum
+/// starts from its first product (0 + x is x), so the result is the same as adding into
+/// zeros. Written for the compiler to vectorise; inlined into each instruction set's
+/// copy below.
+[[gnu::always_inline]] inline void weighted_row_sum(const std::uint8_t* const* rows, const float* weights,
+                                                    std::uint32_t count, std::size_t n, float* sum) {
+    for (std::size_t base = 0; base < n; base += kTileFloats) {
+        const std::size_t len = std::min(kTileFloats, n - base);
+        for (std::uint32_t k = 0; k < count; ++k)
+            add_row(sum + base, rows[k] + base, weights[k], len, k == 0);
+    }
+}
+
+void weighted_row_sum_base(const std::uint8_t* const* rows, const float* weights, std::uint32_t count,
+                           std::size_t n, float* sum) {
+    weighted_row_sum(rows, weights, count, n, sum);
+}
+
+using RowSum = void (*)(const std::uint8_t* const*, const float*, std::uint32_t, std::size_t, float*);
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loop with eight lanes instead of four where the processor has them. Products
+// and sums stay separate instructions (no fused multiply-add: it rounds once instead of
+// twice), so both copies give the same bits.
+__attribute__((target("avx2"))) void weighted_row_sum_avx2(const std::uint8_t* const* rows,
+                                                           const float* weights, std::uint32_t count,
+                                                           std::size_t n, float* sum) {
+    weighted_row_sum(rows, weights, count, n, sum);
+}
+
+RowSum pick_row_sum() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &weighted_row_sum_avx2 : &weighted_row_sum_base;
+}
+#else
+RowSum pick_row_sum() { return &weighted_row_sum_base; }
+#endif
+
+/// Output pixels x … x + N - 1 of one row, which have `count` taps each, from the row
+/// sums. Each pixel's sum is a chain of additions that must stay in order; N chains side
+/// by side keep the adder busy while each waits for its previous result.
+template <std::uint32_t N>
+void column_pixels(const float* sum, const AxisTaps& columns, std::uint32_t x, std::uint32_t count,
+                   std::uint8_t* dst) {
+    Lanes rgba[N] = {};
+    const float* weights[N];
+    const float* src[N];
+    for (std::uint32_t j = 0; j < N; ++j) {
+        weights[j] = columns.weights.data() + columns.offset[x + j];
+        src[j] = sum + static_cast<std::size_t>(columns.first[x + j]) * 4;
+    }
+    for (std::uint32_t k = 0; k < count; ++k)
+        for (std::uint32_t j = 0; j < N; ++j) {
+            Lanes pixel;
+            std::memcpy(&pixel, src[j] + std::size_t{k} * 4, sizeof pixel);
+            rgba[j] += pixel * weights[j][k];
         }
-        std::uint8_t* dst = out + static_cast<std::size_t>(y) * out_width * 3;
-        for (std::uint32_t x = 0; x < out_width; ++x) {
-            float r = 0, g = 0, b = 0;
-            const float* weights = columns.weights.data() + columns.offset[x];
-            const float* src = sum.data() + static_cast<std::size_t>(columns.first[x]) * 4;
-            for (std::uint32_t k = 0; k < columns.count[x]; ++k, src += 4) {
-                r += src[0] * weights[k];
-                g += src[1] * weights[k];
-                b += src[2] * weights[k];
-            }
-            dst[x * 3 + 0] = to_byte(r);
-            dst[x * 3 + 1] = to_byte(g);
-            dst[x * 3 + 2] = to_byte(b);
+    for (std::uint32_t j = 0; j < N; ++j) {
+        dst[(x + j) * 3 + 0] = to_byte(rgba[j][0]);
+        dst[(x + j) * 3 + 1] = to_byte(rgba[j][1]);
+        dst[(x + j) * 3 + 2] = to_byte(rgba[j][2]);
+    }
+}
+
+/// One output row (RGB) from the sums of its input rows: each pixel a weighted sum of a
+/// few summed pixels, four at a time where four neighbours have as many taps.
+void sum_columns(const float* sum, const AxisTaps& columns, std::uint32_t out_width, std::uint8_t* dst) {
+    std::uint32_t x = 0;
+    while (x < out_width) {
+        const std::uint32_t count = columns.count[x];
+        if (x + 4 <= out_width && columns.count[x + 1] == count && columns.count[x + 2] == count &&
+            columns.count[x + 3] == count) {
+            column_pixels<4>(sum, columns, x, count, dst);
+            x += 4;
+        } else {
+            column_pixels<1>(sum, columns, x, count, dst);
+            ++x;
+        }
+    }
+}
+
+/// The scaling of one call: both axes' taps, the picture and the output, shared by the
+/// threads that compute its rows.
+struct ScaleJob {
+    const ports::RgbaPicture& picture;
+    const AxisTaps& columns;
+    const AxisTaps& rows;
+    std::uint32_t out_width;
+    std::uint32_t out_height;
+    std::uint8_t* out;
+    /// The next output row no thread has taken yet.
+    std::atomic<std::uint32_t> next_row{0};
+};
+
+// Output rows taken at a time: few enough that two threads end together, enough that
+// taking them costs nothing.
+constexpr std::uint32_t kRowsPerTake = 4;
+
+/// Computes output rows until none is left. `sum` holds one input row's worth of floats.
+void box_scale_rows(ScaleJob& job, float* sum) {
+    static const RowSum row_sum = pick_row_sum();
+    const ports::RgbaPicture& picture = job.picture;
+    const std::size_t row_bytes = std::size_t{picture.width} * 4;
+    std::vector<const std::uint8_t*> inputs;
+    for (;;) {
+        const std::uint32_t from = job.next_row.fetch_add(kRowsPerTake, std::memory_order_relaxed);
+        if (from >= job.out_height) return;
+        const std::uint32_t to = std::min(job.out_height, from + kRowsPerTake);
+        for (std::uint32_t y = from; y < to; ++y) {
+            // Rows first: each output row is a weighted sum of a few whole input rows (all
+            // four channels, so the loop runs over contiguous bytes), then the columns of that sum.
+            const std::uint32_t count = job.rows.count[y];
+            inputs.resize(count);
+            for (std::uint32_t k = 0; k < count; ++k)
+                inputs[k] = picture.pixels.data() + (std::size_t{job.rows.first[y]} + k) * row_bytes;
+            row_sum(inputs.data(), job.rows.weights.data() + job.rows.offset[y], count, row_bytes, sum);
+
+            sum_columns(sum, job.columns, job.out_width,
+                        job.out + static_cast<std::size_t>(y) * job.out_width * 3);
         }
     }
 }
@@ -134,25 +247,25 @@ std::vector<std::uint8_t> box_scale_rgb(const ports::RgbaPicture& picture, std::
     const AxisTaps columns = axis_taps(picture.width, out_width);
     const AxisTaps rows = axis_taps(picture.height, out_height);
     std::vector<std::uint8_t> out(static_cast<std::size_t>(out_width) * out_height * 3);
-    // The scaler reads every byte of the frame once: on a large frame the work is split
-    // by output rows over two cores. Each row is computed the same way either way.
+    ScaleJob job{picture, columns, rows, out_width, out_height, out.data()};
+    const std::size_t row_floats = std::size_t{picture.width} * 4;
+    // The scaler reads every byte of the frame once: on a large frame a second thread takes
+    // output rows as well. Rows are handed out a few at a time, so when the other core is
+    // busy this one simply does more of them. Each row is computed the same way either way.
     const bool split = out_height > 1 && std::thread::hardware_concurrency() > 1 &&
                        std::size_t{picture.width} * picture.height >= kSplitPixels;
+    std::vector<float> sums(row_floats * (split ? 2 : 1));
     if (!split) {
-        box_scale_rows(picture, columns, rows, out_width, 0, out_height, out.data());
+        box_scale_rows(job, sums.data());
         return out;
     }
-    const std::uint32_t middle = out_height / 2;
     std::thread second;
     try {
-        second = std::thread(
-            [&] { box_scale_rows(picture, columns, rows, out_width, middle, out_height, out.data()); });
+        second = std::thread([&job, sum = sums.data() + row_floats] { box_scale_rows(job, sum); });
     } catch (const std::system_error&) {  // no thread to be had: all on this one
-        box_scale_rows(picture, columns, rows, out_width, 0, out_height, out.data());
-        return out;
     }
-    box_scale_rows(picture, columns, rows, out_width, 0, middle, out.data());
-    second.join();
+    box_scale_rows(job, sums.data());
+    if (second.joinable()) second.join();
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <QSGRendererInterface>
 #include <QtGlobal>
 #include <algorithm>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app_config.h"
@@ -30,6 +32,16 @@ constexpr std::string_view kOwnSwitches[] = {
 /// LLVM: 40-80 MB in the main process) is never loaded.
 constexpr std::string_view kSoftwareRendering = "--disable-gpu";
 
+/// The page's tiles are drawn in software on the engine's raster threads: one per two
+/// processors, at most four. On a two-core machine that is one thread for a whole window
+/// of tiles (the sign-in screen's background is most of a first frame's cost) while the
+/// page's own thread waits for it, so two or more processors get at least two. Nothing for
+/// one processor or when the count is unknown (0): the engine's own choice then.
+std::string raster_threads_switch(unsigned processors) {
+    if (processors < 2) return {};
+    return "--num-raster-threads=" + std::to_string(std::clamp(processors / 2, 2u, 4u));
+}
+
 /// Splits on spaces (switch values here never hold one).
 std::vector<std::string_view> words(std::string_view text) {
     std::vector<std::string_view> out;
@@ -52,9 +64,12 @@ bool set_gl_integration = false;
 
 }  // namespace
 
-std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu) {
+std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu,
+                            unsigned processors) {
     std::vector<std::string_view> all = words(browser_args);
     for (auto own : kOwnSwitches) all.push_back(own);
+    const std::string raster_threads = raster_threads_switch(processors);
+    if (!raster_threads.empty()) all.push_back(raster_threads);
     if (!gpu) all.push_back(kSoftwareRendering);
     for (auto word : words(from_environment)) all.push_back(word);
 
@@ -92,7 +107,8 @@ void apply_engine_settings() {
     const QByteArray environment = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     const std::string switches = engine_switches(
         core::main_window_config().browser_args,
-        std::string_view(environment.constData(), static_cast<std::size_t>(environment.size())), gpu);
+        std::string_view(environment.constData(), static_cast<std::size_t>(environment.size())), gpu,
+        std::thread::hardware_concurrency());
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(switches));
     if (gpu) return;
     // Qt's side of software rendering: no OpenGL for the window system (Qt would make a

@@ -12,8 +12,10 @@ namespace zelvo::linux_host {
 /// arguments (the same the Windows host passes), this host's own, then those the
 /// environment set (`from_environment`, e.g. a test's fake devices), which may add to or
 /// override ours. The engine keeps only the last `--disable-features` list, so every
-/// such list is merged into one. `gpu` false adds the software-rendering switch.
-std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu);
+/// such list is merged into one. `gpu` false adds the software-rendering switch;
+/// `processors` (0 when unknown) sets how many threads draw the page's tiles.
+std::string engine_switches(std::string_view browser_args, std::string_view from_environment, bool gpu,
+                            unsigned processors);
 
 /// Applies the settings before the QApplication exists: the engine's switches (appended
 /// to what QTWEBENGINE_CHROMIUM_FLAGS already holds) and, unless ZELVO_GPU=1, software
