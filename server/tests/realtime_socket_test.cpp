@@ -15,6 +15,7 @@
 #include "api_fixture.h"
 #include "http/static_files.h"
 #include "net/server.h"
+#include "net/ws_session.h"
 
 namespace zelvo::testing {
 namespace {
@@ -72,6 +73,15 @@ public:
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         ::send(fd_, req.data(), req.size(), 0);
+        return answer();
+    }
+    /// Reads the handshake's answer on `fd`, whose request went out already.
+    int adopt(int fd) {
+        fd_ = fd;
+        return answer();
+    }
+    /// The status of the handshake's answer, once it is read whole.
+    int answer() {
         while (buf_.find("\r\n\r\n") == std::string::npos)
             if (!fill(3000)) return 0;
         auto end = buf_.find("\r\n\r\n");
@@ -299,6 +309,36 @@ TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
     auto got = slow.collect({"message.create"}, kMessages);
     ASSERT_EQ(got.size(), static_cast<std::size_t>(kMessages));
     for (int i = 0; i < kMessages; ++i) EXPECT_EQ(got[i]["d"]["message"]["content"], texts[i]) << i;
+}
+
+TEST(RealtimeHandshake, AClientThatHasReadTheAnswerMissesNoEvent) {
+    // The answer is written the moment the session starts; the loop has run nothing yet,
+    // so whatever it still had to do before registering the connection is not done.
+    net::IoLoop loop;
+    realtime::Hub hub;
+    net::tcp::acceptor acceptor(loop.ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    int fd = connect_to(acceptor.local_endpoint().port());
+    ASSERT_GE(fd, 0);
+    auto session =
+        std::make_shared<net::WsSession>(acceptor.accept(), loop, hub, realtime::Identity{7, 1}, nullptr);
+    net::bhttp::request<net::bhttp::string_body> request{net::bhttp::verb::get, "/ws", 11};
+    request.set(net::bhttp::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    request.set(net::bhttp::field::sec_websocket_version, "13");
+    session->run(request, "");
+    session.reset();
+
+    WsClient client;
+    ASSERT_EQ(client.adopt(fd), 101);
+    // The client reacts to the answer: its first event must reach it.
+    EXPECT_TRUE(hub.is_online(7));
+    hub.deliver({7}, realtime::make_event("message.create", R"({"n":1})"));
+    auto guard = boost::asio::make_work_guard(loop.ioc);
+    std::thread runner([&] { loop.ioc.run(); });
+    auto first = client.next(3000);
+    loop.ioc.stop();
+    runner.join();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ((*first)["d"]["n"], 1);
 }
 
 TEST_F(OverSockets, CorsPreflightAndTheStaticFallbackDoNotSwallowTheApi) {

@@ -97,19 +97,27 @@ void WsSession::run(const bhttp::request<bhttp::string_body>& request, std::stri
     }
     beast::error_code ignored;
     socket_.non_blocking(true, ignored);
+    if (ok) {
+        // A client may act the moment it reads the answer (post a message, expect its
+        // event): the connection is in the hub before the answer leaves. Frames delivered
+        // meanwhile wait for the answer, as if the socket were full.
+        joined_ = true;
+        blocked_ = true;
+        last_heard_ = std::chrono::steady_clock::now();
+        hub_.join(who_.user, self, who_.session, who_.expires_at);
+    }
     asio::async_write(
         socket_, asio::buffer(*answer),
         [self, answer, ok, early = std::move(early)](beast::error_code ec, std::size_t) {
+            self->blocked_ = false;
             if (ec) return self->fail(ec, "ws_accept");
             if (!ok) return self->drop();
-            self->joined_ = true;
-            self->last_heard_ = std::chrono::steady_clock::now();
-            self->hub_.join(self->who_.user, self, self->who_.session, self->who_.expires_at);
             if (!early.empty() &&
                 !self->consume(reinterpret_cast<const std::uint8_t*>(early.data()), early.size()))
                 return;
             self->arm_timer();
             self->do_read();
+            if (!self->pending_.empty()) self->schedule();
         });
     if (!ok) log_event("ws_refused", {{"reason", "handshake"}});
 }
