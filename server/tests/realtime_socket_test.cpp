@@ -119,6 +119,22 @@ public:
             if (left.count() <= 0 || !fill(static_cast<int>(left.count()))) return std::nullopt;
         }
     }
+    /// The next frame of any kind as (opcode, payload), or nullopt after `timeout_ms`.
+    std::optional<std::pair<int, std::string>> frame(int timeout_ms) {
+        if (auto f = take()) return f;
+        if (!fill(timeout_ms)) return std::nullopt;
+        return take();
+    }
+    /// True once the server has closed the connection (within `timeout_ms`).
+    bool ended(int timeout_ms) {
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        while (::poll(&p, 1, timeout_ms) > 0) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return true;
+        }
+        return false;
+    }
     /// The ops received until `count` of them are among `wanted` (others are skipped).
     std::vector<json> collect(const std::set<std::string>& wanted, std::size_t count) {
         std::vector<json> out;
@@ -311,34 +327,81 @@ TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
     for (int i = 0; i < kMessages; ++i) EXPECT_EQ(got[i]["d"]["message"]["content"], texts[i]) << i;
 }
 
-TEST(RealtimeHandshake, AClientThatHasReadTheAnswerMissesNoEvent) {
-    // The answer is written the moment the session starts; the loop has run nothing yet,
-    // so whatever it still had to do before registering the connection is not done.
+/// One realtime session on a loop the test runs by hand, and its client.
+struct LoneSession {
     net::IoLoop loop;
     realtime::Hub hub;
-    net::tcp::acceptor acceptor(loop.ioc, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    net::tcp::acceptor acceptor{loop.ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}};
     int fd = connect_to(acceptor.local_endpoint().port());
-    ASSERT_GE(fd, 0);
-    auto session =
-        std::make_shared<net::WsSession>(acceptor.accept(), loop, hub, realtime::Identity{7, 1}, nullptr);
-    net::bhttp::request<net::bhttp::string_body> request{net::bhttp::verb::get, "/ws", 11};
-    request.set(net::bhttp::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
-    request.set(net::bhttp::field::sec_websocket_version, "13");
-    session->run(request, "");
-    session.reset();
-
+    std::shared_ptr<net::WsSession> session =
+        net::WsSession::create(acceptor.accept(), loop, hub, realtime::Identity{7, 1}, nullptr);
     WsClient client;
-    ASSERT_EQ(client.adopt(fd), 101);
-    // The client reacts to the answer: its first event must reach it.
-    EXPECT_TRUE(hub.is_online(7));
-    hub.deliver({7}, realtime::make_event("message.create", R"({"n":1})"));
-    auto guard = boost::asio::make_work_guard(loop.ioc);
-    std::thread runner([&] { loop.ioc.run(); });
-    auto first = client.next(3000);
-    loop.ioc.stop();
-    runner.join();
+
+    /// Starts the session: its answer is written at once, before the loop runs anything.
+    void start() {
+        net::bhttp::request<net::bhttp::string_body> request{net::bhttp::verb::get, "/ws", 11};
+        request.set(net::bhttp::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+        request.set(net::bhttp::field::sec_websocket_version, "13");
+        session->run(request, "");
+    }
+    void run_a_while() {
+        loop.ioc.restart();
+        loop.ioc.run_for(std::chrono::milliseconds(50));
+    }
+};
+
+TEST(RealtimeHandshake, AClientThatHasReadTheAnswerMissesNoEvent) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    // The client reacts to the answer while its loop has not even finished writing it:
+    // the first event must still reach it.
+    EXPECT_TRUE(lone.hub.is_online(7));
+    lone.hub.deliver({7}, realtime::make_event("message.create", R"({"n":1})"));
+    lone.run_a_while();
+    auto first = lone.client.next(3000);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ((*first)["d"]["n"], 1);
+}
+
+TEST(RealtimeKeepAlive, AQuietClientIsPingedThenGivenUp) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    lone.run_a_while();
+    auto now = std::chrono::steady_clock::now();
+    using std::chrono::seconds;
+    lone.session->tick(now + seconds(149));
+    lone.run_a_while();
+    EXPECT_FALSE(lone.client.frame(50).has_value());
+    lone.session->tick(now + seconds(151));
+    lone.run_a_while();
+    auto ping = lone.client.frame(1000);
+    ASSERT_TRUE(ping.has_value());
+    EXPECT_EQ(ping->first, 9);
+    // No answer for another quiet period: the connection is given up.
+    lone.session->tick(now + seconds(151 + 149));
+    EXPECT_TRUE(lone.hub.is_online(7));
+    lone.session->tick(now + seconds(151 + 151));
+    EXPECT_FALSE(lone.hub.is_online(7));
+    EXPECT_TRUE(lone.client.ended(1000));
+}
+
+TEST(RealtimeKeepAlive, AClosingHandshakeTheClientDoesNotFinishEndsAfterTwoSeconds) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    lone.run_a_while();
+    lone.hub.close_all(realtime::kCloseGoingAway, "service stopping");
+    lone.run_a_while();
+    auto close = lone.client.frame(1000);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(close->first, 8);
+    auto now = std::chrono::steady_clock::now();
+    lone.session->tick(now + std::chrono::milliseconds(1500));
+    EXPECT_FALSE(lone.client.ended(50));
+    lone.session->tick(now + std::chrono::milliseconds(2100));
+    EXPECT_TRUE(lone.client.ended(1000));
 }
 
 TEST_F(OverSockets, CorsPreflightAndTheStaticFallbackDoNotSwallowTheApi) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "log.h"
+#include "net/lasting.h"
 #include "net/listener.h"
 
 namespace zelvo::net {
@@ -57,14 +58,32 @@ realtime::Frame close_payload(std::uint16_t code, const std::string& reason) {
 }
 }  // namespace
 
+/// What waits for the client to send: a shared reference to its session, in the memory
+/// kept for waiting connections.
+struct ReadWait {
+    std::shared_ptr<WsSession> self;
+    void operator()(beast::error_code ec) const;
+    using allocator_type = lasting::Allocator<void>;
+    [[nodiscard]] allocator_type get_allocator() const noexcept { return {}; }
+};
+
 WsSession::WsSession(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub, realtime::Identity who,
                      std::shared_ptr<ConnectionSlot> slot)
-    : socket_(std::move(socket)),
-      timer_(socket_.get_executor()),
-      loop_(loop),
-      hub_(hub),
-      who_(who),
-      slot_(std::move(slot)) {}
+    : socket_(loop.ioc.get_executor()), loop_(loop), hub_(hub), who_(who), slot_(std::move(slot)) {
+    beast::error_code ec;
+    auto protocol = socket.local_endpoint(ec).protocol();
+    if (ec) return;  // already gone: the handshake's write fails and ends the session
+    auto handle = socket.release(ec);
+    if (!ec) socket_.assign(protocol, handle, ec);
+}
+
+WsSession::~WsSession() { loop_.forget(this); }
+
+std::shared_ptr<WsSession> WsSession::create(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub,
+                                             realtime::Identity who, std::shared_ptr<ConnectionSlot> slot) {
+    return std::allocate_shared<WsSession>(lasting::Allocator<WsSession>{}, std::move(socket), loop, hub, who,
+                                           std::move(slot));
+}
 
 std::string WsSession::accept_key(const std::string& key) {
     static const std::string kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -115,7 +134,7 @@ void WsSession::run(const bhttp::request<bhttp::string_body>& request, std::stri
             if (!early.empty() &&
                 !self->consume(reinterpret_cast<const std::uint8_t*>(early.data()), early.size()))
                 return;
-            self->arm_timer();
+            self->loop_.keep(self.get());
             self->do_read();
             if (!self->pending_.empty()) self->schedule();
         });
@@ -203,12 +222,9 @@ void WsSession::sent(std::size_t n) {
         n -= size;
         ++done;
         if (out.opcode == kClose) {
+            // The client answers with its own close; if it does not, a tick ends it.
             close_sent_ = true;
-            // The client answers with its own close; if it does not, the timer ends it.
-            timer_.expires_after(kCloseTimeout);
-            timer_.async_wait([self = shared_from_this()](beast::error_code e) {
-                if (e != asio::error::operation_aborted) self->drop();
-            });
+            last_heard_ = std::chrono::steady_clock::now();
         }
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
@@ -235,10 +251,11 @@ void WsSession::start_close(std::uint16_t code, const std::string& reason) {
 
 // ---- receiving ----
 
+void ReadWait::operator()(beast::error_code ec) const { self->on_readable(ec); }
+
 void WsSession::do_read() {
     // Waiting for readability holds no buffer: bytes are read into the loop's own.
-    socket_.async_wait(tcp::socket::wait_read,
-                       [self = shared_from_this()](beast::error_code ec) { self->on_readable(ec); });
+    socket_.async_wait(tcp::socket::wait_read, ReadWait{shared_from_this()});
 }
 
 void WsSession::on_readable(beast::error_code ec) {
@@ -249,7 +266,7 @@ void WsSession::on_readable(beast::error_code ec) {
         std::size_t n = socket_.read_some(asio::buffer(buffer), rec);
         if (rec == asio::error::would_block || rec == asio::error::try_again) break;
         if (rec) return fail(rec, "ws_read");
-        last_heard_ = std::chrono::steady_clock::now();
+        if (!close_sent_) last_heard_ = std::chrono::steady_clock::now();
         pinged_ = false;
         if (!consume(buffer.data(), n)) return;
         if (n < buffer.size()) break;
@@ -294,21 +311,17 @@ bool WsSession::on_control(std::uint8_t opcode, std::string payload) {
 
 // ---- keeping alive ----
 
-void WsSession::arm_timer() {
-    timer_.expires_at(last_heard_ + kIdlePing);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) { self->on_timer(ec); });
-}
-
-void WsSession::on_timer(beast::error_code ec) {
-    if (ec || closed_ || close_sent_) return;
-    if (std::chrono::steady_clock::now() < last_heard_ + kIdlePing) return arm_timer();
-    if (pinged_) {  // a ping and another quiet period: the client is gone
-        return drop();
+void WsSession::tick(std::chrono::steady_clock::time_point now) {
+    if (closed_) return;
+    if (close_sent_) {
+        if (now >= last_heard_ + kCloseTimeout) drop();
+        return;
     }
+    if (now < last_heard_ + kIdlePing) return;
+    if (pinged_) return drop();  // a ping and another quiet period: the client is gone
     queue(std::make_shared<const std::string>(), kPing);
-    last_heard_ = std::chrono::steady_clock::now();
+    last_heard_ = now;
     pinged_ = true;
-    arm_timer();
 }
 
 // ---- ending ----
@@ -324,7 +337,7 @@ void WsSession::drop() {
     if (!closed_) {
         closed_ = true;
         beast::error_code ignored;
-        timer_.cancel();
+        loop_.forget(this);
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
         pending_.clear();

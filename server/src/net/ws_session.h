@@ -14,6 +14,7 @@
 namespace zelvo::net {
 
 class ConnectionSlot;
+struct ReadWait;
 
 /// One realtime connection: server-to-client text frames, a bounded queue (a client that
 /// falls too far behind is disconnected instead of slowing others) and pings while idle.
@@ -27,9 +28,12 @@ class ConnectionSlot;
 /// queued before it are done, so the frames of events that arrived together leave in one
 /// write straight from their shared payloads; only when the kernel's buffer is full does
 /// the connection wait for the socket to take more.
+/// Its deadlines (the next ping, the end of a closing handshake) are checked by its
+/// loop's once-a-second tick; it owns no timer.
 /// Everything except `close` runs on the connection's own loop thread.
 class WsSession : public realtime::Connection,
                   public Batched,
+                  public Ticking,
                   public std::enable_shared_from_this<WsSession> {
 public:
     static constexpr std::size_t kMaxQueue = 512;
@@ -38,6 +42,13 @@ public:
 
     WsSession(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub, realtime::Identity who,
               std::shared_ptr<ConnectionSlot> slot);
+    ~WsSession() override;
+    WsSession(const WsSession&) = delete;
+    WsSession& operator=(const WsSession&) = delete;
+
+    /// A session in the memory kept for waiting connections.
+    static std::shared_ptr<WsSession> create(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub,
+                                             realtime::Identity who, std::shared_ptr<ConnectionSlot> slot);
 
     /// Answers the upgrade `request` and joins the hub; `early` holds bytes the client
     /// sent after its request.
@@ -48,11 +59,15 @@ public:
     realtime::Loop* loop() override { return &loop_; }
     /// Writes what is queued, as far as the socket takes it now.
     void flush() override;
+    /// Pings a quiet client, gives up on one that stayed quiet after a ping, and ends a
+    /// closing handshake the client does not finish.
+    void tick(std::chrono::steady_clock::time_point now) override;
 
     /// The Sec-WebSocket-Accept value for a client's key.
     static std::string accept_key(const std::string& key);
 
 private:
+    friend struct ReadWait;
     struct Out {
         realtime::Frame payload;
         std::uint8_t opcode;
@@ -72,13 +87,11 @@ private:
     bool on_control(std::uint8_t opcode, std::string payload);
     /// Sends a close frame with `code` after what is being written, then closes.
     void start_close(std::uint16_t code, const std::string& reason);
-    void arm_timer();
-    void on_timer(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
     void drop();
 
-    tcp::socket socket_;
-    asio::steady_timer timer_;
+    /// Bound to its loop's own executor type: no type-erased executor in each wait.
+    asio::basic_stream_socket<tcp, asio::io_context::executor_type> socket_;
     IoLoop& loop_;
     realtime::Hub& hub_;
     realtime::Identity who_;
@@ -88,6 +101,7 @@ private:
     std::size_t written_ = 0;   ///< bytes of the oldest (header and payload) already written
 
     realtime::FrameReader reader_{kMaxMessage};
+    /// When the client was last heard from; once the close frame is out, when it left.
     std::chrono::steady_clock::time_point last_heard_;
 
     bool joined_ = false;
