@@ -101,6 +101,25 @@ export class Desktop {
   }
 }
 
+/**
+ * Starts zelvo-client on `desktop` with its data under `dataHome`, no session bus, and
+ * the desktop's stand-in for the system browser first on its PATH.
+ */
+function spawnClient(desktop: Desktop, dataHome: string, env: Record<string, string> = {}) {
+  return spawn(join(buildDir, "host", "zelvo-client"), [], {
+    env: {
+      ...process.env,
+      DISPLAY: desktop.display,
+      XDG_DATA_HOME: dataHome,
+      XDG_RUNTIME_DIR: desktop.dir,
+      DBUS_SESSION_BUS_ADDRESS: "disabled:",
+      PATH: `${desktop.dir}:${process.env.PATH}`,
+      ...env,
+    },
+    stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
+  });
+}
+
 /** One run of zelvo-client with the page attached over remote debugging. */
 export class Client {
   private constructor(
@@ -116,18 +135,9 @@ export class Client {
     env: Record<string, string> = {},
   ): Promise<Client> {
     const port = await freePort();
-    const child = spawn(join(buildDir, "host", "zelvo-client"), [], {
-      env: {
-        ...process.env,
-        DISPLAY: desktop.display,
-        XDG_DATA_HOME: dataHome,
-        XDG_RUNTIME_DIR: desktop.dir,
-        DBUS_SESSION_BUS_ADDRESS: "disabled:",
-        PATH: `${desktop.dir}:${process.env.PATH}`,
-        QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
-        ...env,
-      },
-      stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
+    const child = spawnClient(desktop, dataHome, {
+      QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}`,
+      ...env,
     });
     const exitCode = exited(child);
     try {
@@ -174,17 +184,7 @@ export async function startAgain(
   dataHome: string,
   ms = 15_000,
 ): Promise<number | null> {
-  const child = spawn(join(buildDir, "host", "zelvo-client"), [], {
-    env: {
-      ...process.env,
-      DISPLAY: desktop.display,
-      XDG_DATA_HOME: dataHome,
-      XDG_RUNTIME_DIR: desktop.dir,
-      DBUS_SESSION_BUS_ADDRESS: "disabled:",
-      PATH: `${desktop.dir}:${process.env.PATH}`,
-    },
-    stdio: ["ignore", "ignore", process.env.ZELVO_E2E_LOG ? "inherit" : "ignore"],
-  });
+  const child = spawnClient(desktop, dataHome);
   const code = exited(child);
   const late = sleep(ms).then(() => "late" as const);
   const outcome = await Promise.race([code, late]);

@@ -3,87 +3,37 @@
  * the whole screen (its engine offers no choice), and a Chromium user in the same call
  * then receives moving pictures of that X screen.
  */
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { storedSession } from "./accounts";
-import { Client, colouredPixels, decodePng, Desktop, sleep, waitFor } from "./host-client";
-import {
-  inboundVideo,
-  joinFromHeader,
-  launchMediaBrowser,
-  openInDesktopClient,
-  openVoiceClient,
-  serviceMediaArgs,
-  sharedVoiceChannel,
-  type MediaServer,
-} from "./media";
-import { startService, type RunningService } from "./service";
+import { shoot } from "./browser";
+import { colouredPixels, decodePng, sleep, waitFor } from "./host-client";
+import { joinInDesktopClient, shootHost, startHostCall, type HostCall } from "./host-media";
+import { inboundVideo, joinFromHeader, type MediaServer } from "./media";
 
 /** The X screen the client runs on (see `Desktop`). */
 const SCREEN = { width: 1600, height: 1000 };
 
 describe("screen sharing from the desktop client", () => {
-  // The interface inside the client talks to the address it was built with.
-  const BUILT_FOR_PORT = 8787;
-  let desktop: Desktop;
-  let dataHome: string;
-  let service: RunningService;
-  let client: Client | undefined;
-  let browser: Browser;
-  let petr: Page;
+  let call: HostCall | undefined;
 
   beforeAll(async () => {
-    const media = inject("media") as MediaServer;
-    service = await startService(serviceMediaArgs(media), BUILT_FOR_PORT);
-    const {
-      owner: lena,
-      guest: petrAccount,
-      serverId,
-      voiceId,
-    } = await sharedVoiceChannel(service.url, "Показ", ["lena", "petr"]);
-
-    desktop = await Desktop.start();
-    dataHome = mkdtempSync(join(tmpdir(), "zelvo-host-share-"));
-    // No fake devices: the screen must be the real X screen. Muted, the call needs no
-    // microphone either.
-    client = await Client.start(desktop, dataHome);
-    const { page } = client;
-    await openInDesktopClient(page, {
-      zelvo_session: storedSession(lena),
-      zelvo_active_server_id: serverId,
-      zelvo_active_channel_id: voiceId,
-      zelvo_voice_muted: "true",
+    call = await startHostCall({
+      media: inject("media") as MediaServer,
+      serverName: "Показ",
+      // No fake devices: the screen must be the real X screen. Muted, the call needs no
+      // microphone either.
+      storage: { zelvo_voice_muted: "true" },
     });
-
-    browser = await launchMediaBrowser();
-    petr = await openVoiceClient(
-      browser,
-      service.url,
-      storedSession(petrAccount),
-      serverId,
-      voiceId,
-    );
   });
 
   afterAll(async () => {
-    await browser?.close();
-    await client?.kill();
-    await desktop?.close();
-    await service?.stop();
-    if (dataHome) rmSync(dataHome, { recursive: true, force: true });
+    await call?.close();
   });
 
   it("asks first, then the other side sees the X screen", async () => {
+    const { client, petr } = call!;
+    const { page } = client;
     await joinFromHeader(petr, "Эфир");
-    const { page } = client!;
-    await page.click(".chat-header .voice-pill");
-    await page.waitForFunction(
-      () => document.body.innerText.includes("Вы подключились к голосовому каналу: Эфир"),
-      { timeout: 20_000 },
-    );
+    await joinInDesktopClient(page);
 
     const question = '[role="dialog"][aria-labelledby]';
     const dialogTitle = () =>
@@ -93,9 +43,7 @@ describe("screen sharing from the desktop client", () => {
     // Cancelled: nothing starts and nothing is said.
     await page.click('button[title="Показать экран"]');
     expect(await waitFor(dialogTitle, (t) => t !== null)).toBe("Показать весь экран?");
-    const shots = resolve(process.env.ZELVO_BUILD_DIR ?? "build", "screenshots");
-    mkdirSync(shots, { recursive: true });
-    await page.screenshot({ path: join(shots, "host-share-confirm.png") as `${string}.png` });
+    await shootHost(page, "host-share-confirm");
     await page.evaluate(() =>
       [...document.querySelectorAll<HTMLButtonElement>('[role="dialog"] button')]
         .find((b) => b.textContent === "Отмена")!
@@ -137,6 +85,6 @@ describe("screen sharing from the desktop client", () => {
     expect(size.width / size.height).toBeCloseTo(SCREEN.width / SCREEN.height, 1);
     const picture = decodePng(await tile.locator("video").screenshot());
     expect(colouredPixels(picture)).toBeGreaterThan(200);
-    await petr.screenshot({ path: join(shots, "host-share-received.png") });
+    await shoot(petr, "host-share-received");
   });
 });
