@@ -1,6 +1,9 @@
 // Realtime fan-out benchmark: N WebSocket clients in one channel, messages posted over
 // HTTP; zelvo-server against, in the same run, a minimal Node.js `ws` broadcast server
-// doing the same visible work. For each server:
+// doing the same visible work. Both run at once, each with its own N connected clients,
+// and the phases alternate between them (A B A B …) for ROUNDS rounds; each row is the
+// median round, so that a passing disturbance of the machine moves one round, not the
+// figure. For each server:
 //   - memory per connection: resident memory with the clients connected minus before
 //     (after a few connections opened and closed, so that code run for the first time
 //     is not counted as if every connection brought its own copy);
@@ -9,35 +12,41 @@
 //   - paced: PACED_MESSAGES posts at PACED_RATE a second; p50/p99;
 //   - zelvo-server only: paced again while another process signs in over and over
 //     (STORM concurrent sign-ins); its p99 against the quiet paced p99.
-// Every delivery is counted per socket: none may be lost or arrive twice.
+// The clients are raw sockets in READERS worker threads (ws-readers.mjs), cheap enough
+// that the paced figures show the servers rather than the reader; the posts leave from
+// the main thread, which reads no socket. Every delivery is counted per socket: none may
+// be lost or arrive twice.
 //
 // usage: node bench/realtime/fanout.mjs [build-dir]
-//   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE, FANOUT_STORM
+//   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE,
+//        FANOUT_STORM, FANOUT_ROUNDS, FANOUT_READERS
 // Writes <build>/bench/results/realtime.json; exits non-zero when a delivery was lost or
-// duplicated.
+// duplicated, or a client saw a frame it could not account for.
 import { execFileSync, spawn } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
-import WebSocket from "ws";
+import { Worker } from "node:worker_threads";
 import { row, writeResults } from "./results.mjs";
+import { startService } from "./service.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2] ?? "build";
 const CLIENTS = Number(process.env.FANOUT_CLIENTS ?? 1000);
 const MESSAGES = Number(process.env.FANOUT_MESSAGES ?? 100);
-const PACED_MESSAGES = Number(process.env.FANOUT_PACED_MESSAGES ?? 45);
+const PACED_MESSAGES = Number(process.env.FANOUT_PACED_MESSAGES ?? 30);
+// Well below what either server can fan out, so latency shows a message's own way
+// through the service rather than a backlog.
+const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 10); // messages per second
 const STORM = Number(process.env.FANOUT_STORM ?? 6);
+const ROUNDS = Math.max(1, Number(process.env.FANOUT_ROUNDS ?? 5));
+const READERS = Math.max(1, Number(process.env.FANOUT_READERS ?? 2));
 const USERS = 20; // connections are spread over this many accounts
 const PASSWORD = "bench-password";
 const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
 const WARM_UP = 20; // connections opened and closed before the memory is measured
-// The paced phase offers messages at a rate the receiving clients (one Node.js process on
-// the same cores) can take, so latency shows the service rather than a backlog.
-const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 3); // messages per second
 const agent = new Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
 const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
 
@@ -54,27 +63,47 @@ function memoryKiB(pid, field = "VmRSS") {
   return m ? Number(m[1]) : NaN;
 }
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+/** CPU seconds this process (the posting thread and every reader thread) has used. */
+function ownCpuSeconds() {
+  const { user, system } = process.cpuUsage();
+  return (user + system) / 1e6;
+}
 
-/** Starts a child that prints a JSON line with `event: "listening"` and its port. */
-function start(command, args, stream) {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The clock every thread shares: receipts are taken in the reader threads.
+const clock = () => performance.timeOrigin + performance.now();
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s[Math.floor(s.length / 2)] ?? NaN;
+};
+
+/** Starts the Node.js peer; resolves when it says it listens. */
+function startPeer() {
   return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"] });
-    let buffered = "";
-    const timer = setTimeout(() => reject(new Error(`${command} did not start`)), 15000);
-    child[stream].on("data", (chunk) => {
-      buffered += chunk;
-      for (const line of buffered.split("\n")) {
-        if (!line.includes('"listening"')) continue;
-        clearTimeout(timer);
-        child[stream].removeAllListeners("data");
-        child[stream].resume();
-        resolve({ child, port: Number(JSON.parse(line).port) });
-        return;
-      }
+    const child = spawn(process.execPath, [join(here, "node-broadcast-server.mjs")], {
+      stdio: ["ignore", "pipe", "inherit"],
     });
-    child[stream === "stdout" ? "stderr" : "stdout"].resume();
-    child.on("exit", (code) => reject(new Error(`${command} exited with ${code}`)));
+    const timer = setTimeout(() => reject(new Error("the Node.js peer did not start")), 15000);
+    let buffered = "";
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (chunk) => {
+      buffered += chunk;
+      const line = buffered.split("\n").find((l) => l.includes('"listening"'));
+      if (!line) return;
+      clearTimeout(timer);
+      child.stdout.removeAllListeners("data");
+      child.stdout.resume();
+      const exited = new Promise((r) => child.once("exit", r));
+      resolve({
+        port: Number(JSON.parse(line).port),
+        pid: child.pid,
+        stop: async () => {
+          child.kill("SIGTERM");
+          await exited;
+        },
+      });
+    });
+    child.on("exit", (code) => reject(new Error(`the Node.js peer exited with ${code}`)));
   });
 }
 
@@ -133,77 +162,118 @@ async function prepareZelvo(port) {
   return { tokens, logins, channel: channels[0].id };
 }
 
-/** CLIENTS open sockets; each phase counts what every socket receives. */
-async function connect(port, tokens, count = CLIENTS) {
-  const audience = { sockets: [], phase: null };
-  await Promise.all(
-    Array.from({ length: count }, (_, i) => {
-      const ws = new WebSocket(
-        `ws://127.0.0.1:${port}/ws?token=${encodeURIComponent(tokens[i % tokens.length])}`,
-        { perMessageDeflate: false },
-      );
-      audience.sockets.push(ws);
-      ws.on("message", (data) => {
-        const phase = audience.phase;
-        if (!phase) return;
-        const text = data.toString();
-        const m = /"content":"bench-(\d+)-(\d+)"/.exec(text);
-        if (!m || Number(m[1]) !== phase.id || !text.includes('"op":"message.create"')) return;
-        const seq = Number(m[2]);
-        const now = performance.now();
-        const slot = i * phase.count + seq;
-        if (phase.seen[slot]) {
-          phase.duplicated++;
-          return;
-        }
-        phase.seen[slot] = 1;
-        phase.latencies.push(now - phase.sentAt[seq]);
-        phase.lastReceipt = now;
-        if (++phase.delivered === phase.expected) phase.finish();
-      });
-      return new Promise((resolve, reject) => {
-        ws.on("open", resolve);
-        ws.on("error", reject);
-      });
-    }),
-  );
-  return audience;
+/** The reader threads; each holds an equal share of every audience's sockets. */
+class Readers {
+  constructor(count) {
+    this.workers = Array.from({ length: count }, () => {
+      const worker = new Worker(join(here, "ws-readers.mjs"));
+      worker.on("message", (m) => this.#heard(m));
+      worker.on("error", (e) => this.#broken(e));
+      return worker;
+    });
+    this.waiting = new Map(); // request id → { resolve, reject }
+    this.completions = new Map(); // "audience/phase" → { left, resolve }
+    this.requests = 0;
+  }
+
+  #heard(message) {
+    if (message.type === "complete") {
+      const waiter = this.completions.get(`${message.audience}/${message.phase}`);
+      if (waiter && --waiter.left === 0) waiter.resolve();
+      return;
+    }
+    const waiter = this.waiting.get(message.reply);
+    this.waiting.delete(message.reply);
+    if (message.error) waiter.reject(new Error(message.error));
+    else waiter.resolve(message);
+  }
+
+  #broken(error) {
+    for (const waiter of this.waiting.values()) waiter.reject(error);
+    this.waiting.clear();
+  }
+
+  #ask(worker, message) {
+    const id = ++this.requests;
+    return new Promise((resolve, reject) => {
+      this.waiting.set(id, { resolve, reject });
+      worker.postMessage({ ...message, id });
+    });
+  }
+
+  #all(message) {
+    return Promise.all(this.workers.map((w) => this.#ask(w, message)));
+  }
+
+  /** `count` clients of `audience`, socket i signing in with tokens[i % tokens.length]. */
+  async connect(audience, port, tokens, count) {
+    const share = Math.ceil(count / this.workers.length);
+    await Promise.all(
+      this.workers.map((w, k) =>
+        this.#ask(w, {
+          type: "connect",
+          audience,
+          port,
+          tokens,
+          first: k * share,
+          count: Math.max(0, Math.min(share, count - k * share)),
+        }),
+      ),
+    );
+  }
+
+  /**
+   * Counts `messages` messages of `phase` from now on; resolves, once every thread counts,
+   * to { complete }: a promise kept when every message reached every socket.
+   */
+  async arm(audience, phase, messages) {
+    const complete = new Promise((resolve) =>
+      this.completions.set(`${audience}/${phase}`, { left: this.workers.length, resolve }),
+    );
+    await this.#all({ type: "arm", audience, phase, messages });
+    return { complete };
+  }
+
+  /** Stops counting; every thread's receipts (slot socket × messages + seq, 0: none). */
+  async end(audience, phase) {
+    this.completions.delete(`${audience}/${phase}`);
+    return this.#all({ type: "end", audience });
+  }
+
+  close(audience) {
+    return this.#all({ type: "close", audience });
+  }
+
+  stop() {
+    return Promise.all(this.workers.map((w) => w.terminate()));
+  }
 }
 
 let phaseIds = 0;
 
 /** Posts `count` messages (saturated when `rate` is 0) and waits for every delivery. */
-async function measure(server, audience, { rate, count }) {
-  const { port, tokens, channel, pid } = server;
-  const phase = {
-    id: ++phaseIds,
-    count,
-    sentAt: new Array(count),
-    seen: new Uint8Array(CLIENTS * count),
-    latencies: [],
-    delivered: 0,
-    duplicated: 0,
-    expected: CLIENTS * count,
-    lastReceipt: 0,
-  };
-  const done = new Promise((resolve) => (phase.finish = resolve));
-  audience.phase = phase;
+async function measure(server, readers, { rate, count }) {
+  const { name, port, tokens, channel, pid } = server;
+  const id = ++phaseIds;
+  const { complete } = await readers.arm(name, id, count);
+  const sentAt = new Float64Array(count);
   const body = (seq) => ({
-    content: `bench-${phase.id}-${seq}`,
-    client_nonce: `n-${phase.id}-${seq}`,
+    content: `bench-${id}-${seq}`,
+    client_nonce: `n-${id}-${seq}`,
     reply_to_message_id: null,
     attachments: [],
   });
   const post = (seq) => {
-    phase.sentAt[seq] = performance.now();
+    sentAt[seq] = clock();
     return call(port, "POST", `/api/v1/channels/${channel}/messages`, body(seq), tokens[0]);
   };
   const cpuBefore = cpuSeconds(pid);
-  const started = performance.now();
+  const ownBefore = ownCpuSeconds();
+  const started = clock();
   if (rate > 0) {
     const posts = [];
     for (let seq = 0; seq < count; seq++) {
-      const wait = started + (seq * 1000) / rate - performance.now();
+      const wait = started + (seq * 1000) / rate - clock();
       if (wait > 0) await sleep(wait);
       posts.push(post(seq));
     }
@@ -215,133 +285,195 @@ async function measure(server, audience, { rate, count }) {
     };
     await Promise.all(Array.from({ length: IN_FLIGHT }, poster));
   }
-  await Promise.race([done, sleep(120000)]);
+  await Promise.race([complete, sleep(Number(process.env.FANOUT_PHASE_LIMIT_MS ?? 120000))]);
   const cpu = cpuSeconds(pid) - cpuBefore;
-  audience.phase = null;
-  // Late duplicates would show here.
+  const own = ownCpuSeconds() - ownBefore;
+  // Late duplicates, and frames of no phase, would show in this while.
   await sleep(200);
-  const latencies = phase.latencies.sort((a, b) => a - b);
-  const pct = (p) =>
-    latencies[Math.min(latencies.length - 1, Math.floor((p / 100) * latencies.length))] ?? NaN;
-  const seconds = (phase.lastReceipt - started) / 1000;
+  const parts = await readers.end(name, id);
+  let delivered = 0;
+  let duplicated = 0;
+  let stray = 0;
+  let lastReceipt = started;
+  const failures = [];
+  const latencies = new Float64Array(CLIENTS * count);
+  let n = 0;
+  for (const part of parts) {
+    delivered += part.delivered;
+    duplicated += part.duplicated;
+    stray += part.stray;
+    failures.push(...part.failures);
+    const receipts = part.receipts;
+    for (let slot = 0; slot < receipts.length; slot++) {
+      const at = receipts[slot];
+      if (at === 0) continue;
+      latencies[n++] = at - sentAt[slot % count];
+      if (at > lastReceipt) lastReceipt = at;
+    }
+  }
+  const sorted = latencies.subarray(0, n).sort();
+  const pct = (p) => (n ? sorted[Math.min(n - 1, Math.floor((p / 100) * n))] : NaN);
   return {
-    delivered: phase.delivered,
-    expected: phase.expected,
-    lost: phase.expected - phase.delivered,
-    duplicated: phase.duplicated,
-    perSecond: phase.delivered / seconds,
-    cpuPerDeliveryUs: (cpu * 1e6) / Math.max(1, phase.delivered),
+    delivered,
+    expected: CLIENTS * count,
+    lost: CLIENTS * count - delivered,
+    duplicated,
+    stray,
+    failures,
+    perSecond: delivered / ((lastReceipt - started) / 1000),
+    cpuPerDeliveryUs: (cpu * 1e6) / Math.max(1, delivered),
+    clientCpuPerDeliveryUs: (own * 1e6) / Math.max(1, delivered),
     p50: pct(50),
     p99: pct(99),
   };
 }
 
-/** Everything measured on one server; `storm` adds the login-storm phase. */
-async function measureServer(name, server, storm) {
+/** Connects a server's clients; its memory per connection. */
+async function connectServer(server, readers) {
   // The first connections fault in the code and libraries that serve them (file pages
   // shared with every other process, once per server): open and close a few first.
-  const warm = await connect(server.port, server.tokens, WARM_UP);
-  for (const ws of warm.sockets) ws.close();
+  await readers.connect(`${server.name} warm-up`, server.port, server.tokens, WARM_UP);
+  await readers.close(`${server.name} warm-up`);
   await sleep(300);
   const emptyKiB = memoryKiB(server.pid);
-  const audience = await connect(server.port, server.tokens);
+  await readers.connect(server.name, server.port, server.tokens, CLIENTS);
   await sleep(1000); // presence notices settle, buffers reach their resting size
   const connectedKiB = memoryKiB(server.pid);
-  const out = { name, perConnectionKB: ((connectedKiB - emptyKiB) * 1.024) / CLIENTS };
-  out.emptyMiB = emptyKiB / 1024;
-  out.saturated = await measure(server, audience, { rate: 0, count: MESSAGES });
-  out.paced = await measure(server, audience, { rate: PACED_RATE, count: PACED_MESSAGES });
-  if (storm) {
-    const child = spawn(
-      process.execPath,
-      [join(here, "login-storm.mjs"), String(server.port), String(STORM), ...server.logins],
-      { stdio: ["ignore", "pipe", "inherit"] },
-    );
-    let said = "";
-    child.stdout.on("data", (c) => (said += c));
-    await sleep(1000); // the storm is under way
-    out.stormed = await measure(server, audience, { rate: PACED_RATE, count: PACED_MESSAGES });
-    const exited = new Promise((r) => child.once("exit", r));
-    child.kill("SIGTERM");
-    await exited;
-    out.storm = JSON.parse(said.trim() || "{}");
-  }
-  out.peakMiB = memoryKiB(server.pid, "VmHWM") / 1024;
-  for (const ws of audience.sockets) ws.terminate();
-  return out;
+  return {
+    name: server.name,
+    perConnectionKB: ((connectedKiB - emptyKiB) * 1.024) / CLIENTS,
+    emptyMiB: emptyKiB / 1024,
+    rounds: [],
+  };
 }
+
+/** zelvo-server's paced phase while another process signs in over and over. */
+async function stormed(server, readers) {
+  const child = spawn(
+    process.execPath,
+    [join(here, "login-storm.mjs"), String(server.port), String(STORM), ...server.logins],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  let said = "";
+  child.stdout.on("data", (c) => (said += c));
+  const exited = new Promise((r) => child.once("exit", r));
+  await sleep(1000); // the storm is under way
+  const result = await measure(server, readers, { rate: PACED_RATE, count: PACED_MESSAGES });
+  child.kill("SIGTERM");
+  await exited;
+  result.storm = JSON.parse(said.trim() || "{}");
+  return result;
+}
+
+const PHASES = ["saturated", "paced", "stormed"];
 
 function describe(r) {
   const phase = (label, p) =>
     `  ${label.padEnd(22)} ${`${p.delivered}/${p.expected}`.padStart(13)} ${p.perSecond.toFixed(0).padStart(9)}/s ` +
     `p50 ${p.p50.toFixed(1).padStart(6)} ms  p99 ${p.p99.toFixed(1).padStart(6)} ms  ` +
-    `${p.cpuPerDeliveryUs.toFixed(2).padStart(6)} µs CPU/delivery  lost ${p.lost} dup ${p.duplicated}`;
+    `${p.cpuPerDeliveryUs.toFixed(2).padStart(6)} µs CPU/delivery (client ${p.clientCpuPerDeliveryUs.toFixed(2)})` +
+    (p.lost || p.duplicated || p.stray
+      ? `  lost ${p.lost} dup ${p.duplicated} stray ${p.stray}`
+      : "") +
+    (p.storm
+      ? `  (${p.storm.answered ?? "?"} sign-ins answered, ${p.storm.failed ?? "?"} not)`
+      : "");
   console.log(
     `${r.name}: ${r.perConnectionKB.toFixed(2)} KB per connection (${r.emptyMiB.toFixed(1)} MiB without clients), peak ${r.peakMiB.toFixed(1)} MiB`,
   );
-  console.log(phase("saturated", r.saturated));
-  console.log(phase(`paced ${PACED_RATE}/s`, r.paced));
-  if (r.stormed)
-    console.log(
-      phase(`paced, login storm`, r.stormed) +
-        `  (${r.storm.answered ?? "?"} sign-ins answered meanwhile)`,
-    );
+  r.rounds.forEach((round, k) => {
+    for (const name of PHASES)
+      if (round[name])
+        console.log(
+          phase(`${k + 1}: ${name === "paced" ? `paced ${PACED_RATE}/s` : name}`, round[name]),
+        );
+  });
+}
+
+/** The median round of one figure of one phase. */
+function mid(server, phase, figure) {
+  return median(server.rounds.map((r) => r[phase][figure]));
 }
 
 async function main() {
-  const dataDir = mkdtempSync(join(tmpdir(), "zelvo-fanout-"));
+  const readers = new Readers(READERS);
+  const zelvo = await startService({ build, args: ["--no-address-limits"] });
+  let peer;
   let ours, node;
-  const zelvo = await start(
-    join(build, "server", "zelvo-server"),
-    ["--listen", "127.0.0.1:0", "--dev", "--no-address-limits", "--data-dir", dataDir],
-    "stderr",
-  );
+  const problems = [];
   try {
-    const prepared = await prepareZelvo(zelvo.port);
-    ours = await measureServer(
-      "zelvo-server",
-      { port: zelvo.port, pid: zelvo.child.pid, ...prepared },
-      STORM > 0,
-    );
+    peer = await startPeer();
+    const zelvoServer = {
+      name: "zelvo-server",
+      port: zelvo.port,
+      pid: zelvo.child.pid,
+      ...(await prepareZelvo(zelvo.port)),
+    };
+    const nodeServer = {
+      name: "node ws broadcast",
+      port: peer.port,
+      pid: peer.pid,
+      tokens: ["unused"],
+      channel: "1",
+    };
+    ours = await connectServer(zelvoServer, readers);
+    node = await connectServer(nodeServer, readers);
+    console.log(`${CLIENTS} clients connected to each server`);
+    for (let k = 0; k < ROUNDS; k++) {
+      console.log(`round ${k + 1} of ${ROUNDS}`);
+      const oursRound = {};
+      const nodeRound = {};
+      oursRound.saturated = await measure(zelvoServer, readers, { rate: 0, count: MESSAGES });
+      nodeRound.saturated = await measure(nodeServer, readers, { rate: 0, count: MESSAGES });
+      const paced = { rate: PACED_RATE, count: PACED_MESSAGES };
+      oursRound.paced = await measure(zelvoServer, readers, paced);
+      nodeRound.paced = await measure(nodeServer, readers, paced);
+      if (STORM > 0) oursRound.stormed = await stormed(zelvoServer, readers);
+      ours.rounds.push(oursRound);
+      node.rounds.push(nodeRound);
+    }
+    ours.peakMiB = memoryKiB(zelvoServer.pid, "VmHWM") / 1024;
+    node.peakMiB = memoryKiB(nodeServer.pid, "VmHWM") / 1024;
+    await readers.close(ours.name);
+    await readers.close(node.name);
   } finally {
-    zelvo.child.kill("SIGTERM");
-    rmSync(dataDir, { recursive: true, force: true });
+    await readers.stop();
+    await peer?.stop();
+    await zelvo.stop();
+    agent.destroy();
   }
-  const peer = await start(process.execPath, [join(here, "node-broadcast-server.mjs")], "stdout");
-  try {
-    node = await measureServer(
-      "node ws broadcast",
-      { port: peer.port, pid: peer.child.pid, tokens: ["unused"], channel: "1" },
-      false,
-    );
-  } finally {
-    peer.child.kill("SIGTERM");
-  }
-  agent.destroy();
 
   console.log(
-    `realtime fan-out: ${CLIENTS} clients; saturated ${MESSAGES} messages (${IN_FLIGHT} in flight); ` +
-      `paced ${PACED_MESSAGES} at ${PACED_RATE}/s`,
+    `realtime fan-out: ${CLIENTS} clients in ${READERS} reader threads; ${ROUNDS} rounds of: ` +
+      `saturated ${MESSAGES} messages (${IN_FLIGHT} in flight), paced ${PACED_MESSAGES} at ${PACED_RATE}/s` +
+      (STORM > 0 ? `, paced with a login storm (${STORM} at once; zelvo-server only)` : ""),
   );
   describe(ours);
   describe(node);
 
+  const rounds = `median of ${ROUNDS} rounds`;
+  const oursCpu = mid(ours, "saturated", "cpuPerDeliveryUs");
+  const nodeCpu = mid(node, "saturated", "cpuPerDeliveryUs");
+  const oursRate = mid(ours, "saturated", "perSecond");
+  const nodeRate = mid(node, "saturated", "perSecond");
+  const oursSaturated = mid(ours, "saturated", "p99");
+  const oursPaced = mid(ours, "paced", "p99");
   const rows = [
     row(
-      "service CPU per delivery, saturated",
-      ours.saturated.cpuPerDeliveryUs,
-      node.saturated.cpuPerDeliveryUs,
+      `service CPU per delivery, saturated (${rounds})`,
+      oursCpu,
+      nodeCpu,
       "µs",
       "≤ 0.33× node",
-      ours.saturated.cpuPerDeliveryUs <= node.saturated.cpuPerDeliveryUs / 3,
+      oursCpu <= nodeCpu / 3,
     ),
     row(
-      "service deliveries per second, saturated",
-      ours.saturated.perSecond,
-      node.saturated.perSecond,
+      `service deliveries per second, saturated (${rounds})`,
+      oursRate,
+      nodeRate,
       "/s",
       "≥ 1× node",
-      ours.saturated.perSecond >= node.saturated.perSecond,
+      oursRate >= nodeRate,
     ),
     row(
       "service memory per connection",
@@ -352,40 +484,64 @@ async function main() {
       ours.perConnectionKB <= 3 && ours.perConnectionKB <= node.perConnectionKB / 10,
     ),
     row(
-      `delivery p99, ${CLIENTS} clients saturated`,
-      ours.saturated.p99,
-      node.saturated.p99,
+      `delivery p99, ${CLIENTS} clients saturated (${rounds})`,
+      oursSaturated,
+      mid(node, "saturated", "p99"),
       "ms",
       "< 50 ms",
-      ours.saturated.p99 < 50,
+      oursSaturated < 50,
     ),
     row(
-      `delivery p99, ${CLIENTS} clients paced`,
-      ours.paced.p99,
-      node.paced.p99,
+      `delivery p99, ${CLIENTS} clients paced ${PACED_RATE}/s (${rounds})`,
+      oursPaced,
+      mid(node, "paced", "p99"),
       "ms",
       "< 20 ms",
-      ours.paced.p99 < 20,
+      oursPaced < 20,
     ),
   ];
-  if (ours.stormed)
+  if (STORM > 0) {
+    const oursStormed = mid(ours, "stormed", "p99");
     rows.push(
       row(
-        "delivery p99 paced, login storm (peer: without)",
-        ours.stormed.p99,
-        ours.paced.p99,
+        `delivery p99 paced, login storm (peer: without; ${rounds})`,
+        oursStormed,
+        oursPaced,
         "ms",
         "≤ 1.1× without the storm",
-        ours.stormed.p99 <= ours.paced.p99 * 1.1,
+        oursStormed <= oursPaced * 1.1,
       ),
     );
+  }
+  const clientCpu = median(
+    [...ours.rounds, ...node.rounds].map((r) => r.paced.clientCpuPerDeliveryUs),
+  );
+  rows.push(
+    row(
+      `measuring client's own CPU per delivery, paced (${rounds})`,
+      clientCpu,
+      null,
+      "µs",
+      "information",
+      true,
+    ),
+  );
   writeResults(build, "realtime", rows);
 
-  const phases = [ours.saturated, ours.paced, ours.stormed].filter(Boolean);
-  const lost = phases.reduce((n, p) => n + p.lost, 0);
-  const duplicated = phases.reduce((n, p) => n + p.duplicated, 0);
-  console.log(`zelvo-server: ${lost} deliveries lost, ${duplicated} duplicated`);
-  if (lost || duplicated) process.exit(1);
+  for (const server of [ours, node])
+    for (const round of server.rounds)
+      for (const name of PHASES) {
+        const p = round[name];
+        if (!p) continue;
+        if (p.lost || p.duplicated || p.stray)
+          problems.push(
+            `${server.name} ${name}: ${p.lost} lost, ${p.duplicated} duplicated, ${p.stray} stray`,
+          );
+        problems.push(...p.failures.map((f) => `${server.name} ${name}: ${f}`));
+      }
+  for (const problem of problems) console.log(problem);
+  console.log(`${problems.length ? "FAILED" : "every delivery arrived once"}`);
+  if (problems.length) process.exit(1);
 }
 
 main().catch((error) => {

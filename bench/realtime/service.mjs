@@ -51,6 +51,8 @@ export async function startService({
       }, 20_000);
       child.stderr.setEncoding("utf8");
       child.stderr.on("data", (chunk) => {
+        // Once it is ready, nobody listening: the log (a line per request) is only drained.
+        if (ready && !onEvent) return;
         buffered += chunk;
         let nl;
         while ((nl = buffered.indexOf("\n")) >= 0) {

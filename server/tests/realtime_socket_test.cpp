@@ -15,12 +15,16 @@
 #include "api_fixture.h"
 #include "http/static_files.h"
 #include "net/server.h"
+#include "net/ws_session.h"
 
 namespace zelvo::testing {
 namespace {
 
-int connect_to(std::uint16_t port) {
+/// `receive_buffer` > 0 shrinks the socket's receive buffer (before connecting, so the
+/// window the server sees is small too).
+int connect_to(std::uint16_t port, int receive_buffer = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (receive_buffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
@@ -63,12 +67,21 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     /// The handshake's status line code (101 when upgraded).
-    int open(std::uint16_t port, const std::string& token) {
-        fd_ = connect_to(port);
+    int open(std::uint16_t port, const std::string& token, int receive_buffer = 0) {
+        fd_ = connect_to(port, receive_buffer);
         std::string req = "GET /ws?token=" + token +
                           " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
         ::send(fd_, req.data(), req.size(), 0);
+        return answer();
+    }
+    /// Reads the handshake's answer on `fd`, whose request went out already.
+    int adopt(int fd) {
+        fd_ = fd;
+        return answer();
+    }
+    /// The status of the handshake's answer, once it is read whole.
+    int answer() {
         while (buf_.find("\r\n\r\n") == std::string::npos)
             if (!fill(3000)) return 0;
         auto end = buf_.find("\r\n\r\n");
@@ -105,6 +118,22 @@ public:
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !fill(static_cast<int>(left.count()))) return std::nullopt;
         }
+    }
+    /// The next frame of any kind as (opcode, payload), or nullopt after `timeout_ms`.
+    std::optional<std::pair<int, std::string>> frame(int timeout_ms) {
+        if (auto f = take()) return f;
+        if (!fill(timeout_ms)) return std::nullopt;
+        return take();
+    }
+    /// True once the server has closed the connection (within `timeout_ms`).
+    bool ended(int timeout_ms) {
+        pollfd p{fd_, POLLIN, 0};
+        char buf[4096];
+        while (::poll(&p, 1, timeout_ms) > 0) {
+            ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+            if (n <= 0) return true;
+        }
+        return false;
     }
     /// The ops received until `count` of them are among `wanted` (others are skipped).
     std::vector<json> collect(const std::set<std::string>& wanted, std::size_t count) {
@@ -259,6 +288,120 @@ TEST_F(OverSockets, TwoUsersSeeEachOthersEventsInOrderAndAnOutsiderNothing) {
 
     // Carl is in no server with them and no friend: nothing at all reaches him.
     EXPECT_FALSE(wc.next(300).has_value());
+}
+
+TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
+    auto anna = account("anna");
+    auto boris = account("boris");
+    auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, anna.access);
+    std::string server_id = created.body["id"];
+    std::string channel =
+        http_call(port, "GET", "/api/v1/servers/" + server_id + "/channels", nullptr, anna.access)
+            .body[0]["id"];
+    std::string code =
+        http_call(port, "POST", "/api/v1/servers/" + server_id + "/invites", json::object(), anna.access)
+            .body["code"];
+    ASSERT_EQ(http_call(port, "POST", "/api/v1/invites/" + code + "/join", nullptr, boris.access).status,
+              200);
+    // Boris reads nothing until everything is sent: the service's socket fills up, it must
+    // stop and go on mid-frame, and frames queued meanwhile must follow in order.
+    WsClient slow;
+    // (A window far below a segment would leave the kernel probing it at growing intervals.)
+    ASSERT_EQ(slow.open(port, boris.access, 256 * 1024), 101);
+    constexpr int kMessages = 480;  // below the queue's bound of 512 frames
+    std::string emoji;
+    for (int i = 0; i < 3999; ++i) emoji += "\xF0\x9F\x98\x80";  // 4 bytes each: 16 KB frames
+    std::vector<std::string> texts;
+    for (int i = 0; i < kMessages; ++i) {
+        // Long frames, far more in all than the kernel buffers, with short and medium ones.
+        std::string text =
+            std::to_string(i % 10) + (i % 4 != 0 ? emoji : std::string(i % 8 == 0 ? 10 : 200, 'x'));
+        texts.push_back(text);
+        ASSERT_EQ(http_call(port, "POST", "/api/v1/channels/" + channel + "/messages",
+                            {{"content", text}, {"attachments", json::array()}}, anna.access)
+                      .status,
+                  200);
+    }
+    auto got = slow.collect({"message.create"}, kMessages);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(kMessages));
+    for (int i = 0; i < kMessages; ++i) EXPECT_EQ(got[i]["d"]["message"]["content"], texts[i]) << i;
+}
+
+/// One realtime session on a loop the test runs by hand, and its client.
+struct LoneSession {
+    net::IoLoop loop;
+    realtime::Hub hub;
+    net::tcp::acceptor acceptor{loop.ioc, {boost::asio::ip::make_address("127.0.0.1"), 0}};
+    int fd = connect_to(acceptor.local_endpoint().port());
+    std::shared_ptr<net::WsSession> session =
+        net::WsSession::create(acceptor.accept(), loop, hub, realtime::Identity{7, 1}, nullptr);
+    WsClient client;
+
+    /// Starts the session: its answer is written at once, before the loop runs anything.
+    void start() {
+        net::bhttp::request<net::bhttp::string_body> request{net::bhttp::verb::get, "/ws", 11};
+        request.set(net::bhttp::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+        request.set(net::bhttp::field::sec_websocket_version, "13");
+        session->run(request, "");
+    }
+    void run_a_while() {
+        loop.ioc.restart();
+        loop.ioc.run_for(std::chrono::milliseconds(50));
+    }
+};
+
+TEST(RealtimeHandshake, AClientThatHasReadTheAnswerMissesNoEvent) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    // The client reacts to the answer while its loop has not even finished writing it:
+    // the first event must still reach it.
+    EXPECT_TRUE(lone.hub.is_online(7));
+    lone.hub.deliver({7}, realtime::make_event("message.create", R"({"n":1})"));
+    lone.run_a_while();
+    auto first = lone.client.next(3000);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ((*first)["d"]["n"], 1);
+}
+
+TEST(RealtimeKeepAlive, AQuietClientIsPingedThenGivenUp) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    lone.run_a_while();
+    auto now = std::chrono::steady_clock::now();
+    using std::chrono::seconds;
+    lone.session->tick(now + seconds(149));
+    lone.run_a_while();
+    EXPECT_FALSE(lone.client.frame(50).has_value());
+    lone.session->tick(now + seconds(151));
+    lone.run_a_while();
+    auto ping = lone.client.frame(1000);
+    ASSERT_TRUE(ping.has_value());
+    EXPECT_EQ(ping->first, 9);
+    // No answer for another quiet period: the connection is given up.
+    lone.session->tick(now + seconds(151 + 149));
+    EXPECT_TRUE(lone.hub.is_online(7));
+    lone.session->tick(now + seconds(151 + 151));
+    EXPECT_FALSE(lone.hub.is_online(7));
+    EXPECT_TRUE(lone.client.ended(1000));
+}
+
+TEST(RealtimeKeepAlive, AClosingHandshakeTheClientDoesNotFinishEndsAfterTwoSeconds) {
+    LoneSession lone;
+    lone.start();
+    ASSERT_EQ(lone.client.adopt(lone.fd), 101);
+    lone.run_a_while();
+    lone.hub.close_all(realtime::kCloseGoingAway, "service stopping");
+    lone.run_a_while();
+    auto close = lone.client.frame(1000);
+    ASSERT_TRUE(close.has_value());
+    EXPECT_EQ(close->first, 8);
+    auto now = std::chrono::steady_clock::now();
+    lone.session->tick(now + std::chrono::milliseconds(1500));
+    EXPECT_FALSE(lone.client.ended(50));
+    lone.session->tick(now + std::chrono::milliseconds(2100));
+    EXPECT_TRUE(lone.client.ended(1000));
 }
 
 TEST_F(OverSockets, CorsPreflightAndTheStaticFallbackDoNotSwallowTheApi) {

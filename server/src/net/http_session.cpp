@@ -242,8 +242,8 @@ void HttpSession::upgrade(bhttp::request<bhttp::string_body> req) {
             std::string early = beast::buffers_to_string(self->buffer_.data());
             // The idle timer would keep the stream's state alive for its whole period.
             self->stream_.expires_never();
-            std::make_shared<WsSession>(self->stream_.release_socket(), &self->own_, *self->realtime_.hub,
-                                        *who, self->slot_)
+            WsSession::create(self->stream_.release_socket(), self->own_, *self->realtime_.hub, *who,
+                              self->slot_)
                 ->run(*request, std::move(early));
         });
     });

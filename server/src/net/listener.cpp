@@ -15,7 +15,7 @@ constexpr auto kRetryPause = std::chrono::milliseconds(250);
 
 ConnectionSlot::~ConnectionSlot() {
     if (auto l = listener_.lock()) {
-        // Slots die on any I/O loop; the listener's state lives on the first.
+        // Slots die on any I/O loop; the listener's state lives on the accepting one.
         asio::post(l->acceptor_.get_executor(), [l, address = address_] { l->released(address); });
     }
 }
@@ -23,12 +23,13 @@ ConnectionSlot::~ConnectionSlot() {
 Listener::Listener(const Loops& loops, tcp::endpoint endpoint, const http::Router& router,
                    const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config)
     : loops_(loops),
-      acceptor_(loops.io.front()->ioc),
+      acceptor_(loops.accept->ioc),
       retry_(acceptor_.get_executor()),
       router_(router),
       files_(files),
       realtime_(realtime),
       config_(config) {
+    for (std::size_t i = 0; i < loops.io.size(); ++i) handoffs_.push_back(std::make_unique<Handoff>());
     beast::error_code ec;
     acceptor_.open(endpoint.protocol(), ec);
     if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
@@ -54,14 +55,14 @@ void Listener::do_accept() {
     if (stopped_ || accepting_) return;
     accepting_ = true;
     // The new connection lives on the next I/O loop: connections spread over the cores.
-    auto& loop = *loops_.io[next_loop_++ % loops_.io.size()];
-    acceptor_.async_accept(loop.ioc,
-                           [self = shared_from_this(), &loop](beast::error_code ec, tcp::socket socket) {
-                               self->on_accept(loop, ec, std::move(socket));
+    std::size_t index = next_loop_++ % loops_.io.size();
+    acceptor_.async_accept(loops_.io[index]->ioc,
+                           [self = shared_from_this(), index](beast::error_code ec, tcp::socket socket) {
+                               self->on_accept(index, ec, std::move(socket));
                            });
 }
 
-void Listener::on_accept(IoLoop& loop, beast::error_code ec, tcp::socket socket) {
+void Listener::on_accept(std::size_t index, beast::error_code ec, tcp::socket socket) {
     accepting_ = false;
     if (ec == asio::error::operation_aborted || stopped_) return;
     if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
@@ -94,10 +95,30 @@ void Listener::on_accept(IoLoop& loop, beast::error_code ec, tcp::socket socket)
     }
     ++count;
     auto slot = std::make_shared<ConnectionSlot>(weak_from_this(), address);
-    std::make_shared<HttpSession>(std::move(socket), loop, *loops_.app, router_, files_, realtime_, config_,
-                                  std::move(slot))
-        ->run();
+    // The session and its buffers belong to the connection's loop, and are made there.
+    auto& handoff = *handoffs_[index];
+    bool first = false;
+    {
+        std::lock_guard lock(handoff.mutex);
+        first = handoff.waiting.empty();
+        handoff.waiting.emplace_back(std::move(socket), std::move(slot));
+    }
+    if (first) asio::post(loops_.io[index]->ioc, [self = shared_from_this(), index] { self->adopt(index); });
     do_accept();
+}
+
+void Listener::adopt(std::size_t index) {
+    auto& handoff = *handoffs_[index];
+    {
+        std::lock_guard lock(handoff.mutex);
+        handoff.taken.swap(handoff.waiting);
+    }
+    auto& loop = *loops_.io[index];
+    for (auto& [socket, slot] : handoff.taken)
+        std::make_shared<HttpSession>(std::move(socket), loop, *loops_.app, router_, files_, realtime_,
+                                      config_, std::move(slot))
+            ->run();
+    handoff.taken.clear();
 }
 
 void Listener::released(const std::string& address) {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "http/router.h"
 #include "http/static_files.h"
@@ -35,7 +38,7 @@ private:
 /// as soon as a connection closes, instead of spinning on a failing accept.
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    /// Accepts on the first I/O loop and hands connections to the I/O loops in turn.
+    /// Accepts on the accepting loop and hands connections to the I/O loops in turn.
     Listener(const Loops& loops, tcp::endpoint endpoint, const http::Router& router,
              const http::StaticFiles& files, const Realtime& realtime, const ServerConfig& config);
 
@@ -49,9 +52,20 @@ public:
 private:
     friend class ConnectionSlot;
     void do_accept();
-    void on_accept(IoLoop& loop, beast::error_code ec, tcp::socket socket);
+    void on_accept(std::size_t index, beast::error_code ec, tcp::socket socket);
     void released(const std::string& address);
     void resume();
+    /// Makes the sessions of the connections handed to I/O loop `index` (on that loop).
+    void adopt(std::size_t index);
+
+    /// Accepted connections on their way to one I/O loop. A queue that keeps its storage,
+    /// rather than a task per connection: a task would be allocated on the accepting
+    /// thread and freed on the loop, leaving holes among the connections' lasting state.
+    struct Handoff {
+        std::mutex mutex;
+        std::vector<std::pair<tcp::socket, std::shared_ptr<ConnectionSlot>>> waiting, taken;
+    };
+    std::vector<std::unique_ptr<Handoff>> handoffs_;
 
     const Loops& loops_;
     std::size_t next_loop_ = 0;

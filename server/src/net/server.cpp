@@ -26,6 +26,7 @@ struct Server::Impl {
             loops.io.push_back(io.back().get());
         }
         loops.app = &app;
+        loops.accept = &accept;
         // The hub's callbacks (a user came online, went offline) touch the store: they run
         // on the application loop whichever loop's connection caused them.
         if (realtime.hub)
@@ -71,6 +72,7 @@ struct Server::Impl {
 
     void stop_all() {
         app.ioc.stop();
+        accept.ioc.stop();
         for (auto& l : io) l->ioc.stop();
     }
 
@@ -79,6 +81,7 @@ struct Server::Impl {
     const http::StaticFiles& files;
     Realtime realtime;
     IoLoop app;
+    IoLoop accept;
     std::vector<std::unique_ptr<IoLoop>> io;
     Loops loops;
     std::shared_ptr<Listener> listener;
@@ -121,6 +124,8 @@ void Server::run(bool handle_signals) {
     std::vector<Guard> guards;
     std::vector<std::thread> threads;
     guards.emplace_back(impl_->app.ioc.get_executor());
+    guards.emplace_back(impl_->accept.ioc.get_executor());
+    threads.emplace_back([this] { impl_->accept.ioc.run(); });
     for (auto& l : impl_->io) {
         guards.emplace_back(l->ioc.get_executor());
         threads.emplace_back([loop = l.get()] { loop->ioc.run(); });

@@ -2,11 +2,15 @@
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 
 #include "log.h"
+#include "net/lasting.h"
 #include "net/listener.h"
 
 namespace zelvo::net {
@@ -16,27 +20,32 @@ namespace {
 constexpr auto kCloseTimeout = std::chrono::seconds(2);
 // A quiet client is pinged after this long, and given up after twice as long.
 constexpr auto kIdlePing = std::chrono::seconds(150);
-// Frames gathered into one write; the rest follow in the next.
+// Frames gathered into one write (two parts each, well under the system's limit of
+// parts); the rest follow in the next.
 constexpr std::size_t kMaxBatch = 128;
 
 using realtime::FrameReader;
 constexpr std::uint8_t kText = FrameReader::kText, kClose = FrameReader::kClose, kPing = FrameReader::kPing,
                        kPong = FrameReader::kPong;
 
-/// The header of an unmasked server frame carrying `size` bytes.
-void append_header(std::string& out, std::uint8_t opcode, std::size_t size) {
-    out.push_back(static_cast<char>(0x80 | opcode));
+/// The length of the header of an unmasked server frame carrying `size` bytes.
+constexpr std::size_t header_size(std::size_t size) { return size < 126 ? 2 : size <= 0xFFFF ? 4 : 10; }
+
+/// Writes that header to `out`; returns its length.
+std::size_t write_header(std::uint8_t* out, std::uint8_t opcode, std::size_t size) {
+    out[0] = static_cast<std::uint8_t>(0x80 | opcode);
     if (size < 126) {
-        out.push_back(static_cast<char>(size));
+        out[1] = static_cast<std::uint8_t>(size);
     } else if (size <= 0xFFFF) {
-        out.push_back(126);
-        out.push_back(static_cast<char>(size >> 8));
-        out.push_back(static_cast<char>(size & 0xFF));
+        out[1] = 126;
+        out[2] = static_cast<std::uint8_t>(size >> 8);
+        out[3] = static_cast<std::uint8_t>(size & 0xFF);
     } else {
-        out.push_back(127);
-        for (int shift = 56; shift >= 0; shift -= 8)
-            out.push_back(static_cast<char>((static_cast<std::uint64_t>(size) >> shift) & 0xFF));
+        out[1] = 127;
+        for (int i = 0; i < 8; ++i)
+            out[2 + i] = static_cast<std::uint8_t>((static_cast<std::uint64_t>(size) >> (56 - 8 * i)) & 0xFF);
     }
+    return header_size(size);
 }
 
 /// The body of a close frame: the code, then a reason of at most 123 bytes.
@@ -49,14 +58,32 @@ realtime::Frame close_payload(std::uint16_t code, const std::string& reason) {
 }
 }  // namespace
 
-WsSession::WsSession(tcp::socket&& socket, realtime::Loop* loop, realtime::Hub& hub, realtime::Identity who,
+/// What waits for the client to send: a shared reference to its session, in the memory
+/// kept for waiting connections.
+struct ReadWait {
+    std::shared_ptr<WsSession> self;
+    void operator()(beast::error_code ec) const;
+    using allocator_type = lasting::Allocator<void>;
+    [[nodiscard]] allocator_type get_allocator() const noexcept { return {}; }
+};
+
+WsSession::WsSession(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub, realtime::Identity who,
                      std::shared_ptr<ConnectionSlot> slot)
-    : socket_(std::move(socket)),
-      timer_(socket_.get_executor()),
-      loop_(loop),
-      hub_(hub),
-      who_(who),
-      slot_(std::move(slot)) {}
+    : socket_(loop.ioc.get_executor()), loop_(loop), hub_(hub), who_(who), slot_(std::move(slot)) {
+    beast::error_code ec;
+    auto protocol = socket.local_endpoint(ec).protocol();
+    if (ec) return;  // already gone: the handshake's write fails and ends the session
+    auto handle = socket.release(ec);
+    if (!ec) socket_.assign(protocol, handle, ec);
+}
+
+WsSession::~WsSession() { loop_.forget(this); }
+
+std::shared_ptr<WsSession> WsSession::create(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub,
+                                             realtime::Identity who, std::shared_ptr<ConnectionSlot> slot) {
+    return std::allocate_shared<WsSession>(lasting::Allocator<WsSession>{}, std::move(socket), loop, hub, who,
+                                           std::move(slot));
+}
 
 std::string WsSession::accept_key(const std::string& key) {
     static const std::string kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
@@ -89,19 +116,27 @@ void WsSession::run(const bhttp::request<bhttp::string_body>& request, std::stri
     }
     beast::error_code ignored;
     socket_.non_blocking(true, ignored);
+    if (ok) {
+        // A client may act the moment it reads the answer (post a message, expect its
+        // event): the connection is in the hub before the answer leaves. Frames delivered
+        // meanwhile wait for the answer, as if the socket were full.
+        joined_ = true;
+        blocked_ = true;
+        last_heard_ = std::chrono::steady_clock::now();
+        hub_.join(who_.user, self, who_.session, who_.expires_at);
+    }
     asio::async_write(
         socket_, asio::buffer(*answer),
         [self, answer, ok, early = std::move(early)](beast::error_code ec, std::size_t) {
+            self->blocked_ = false;
             if (ec) return self->fail(ec, "ws_accept");
             if (!ok) return self->drop();
-            self->joined_ = true;
-            self->last_heard_ = std::chrono::steady_clock::now();
-            self->hub_.join(self->who_.user, self, self->who_.session, self->who_.expires_at);
             if (!early.empty() &&
                 !self->consume(reinterpret_cast<const std::uint8_t*>(early.data()), early.size()))
                 return;
-            self->arm_timer();
+            self->loop_.keep(self.get());
             self->do_read();
+            if (!self->pending_.empty()) self->schedule();
         });
     if (!ok) log_event("ws_refused", {{"reason", "handshake"}});
 }
@@ -120,76 +155,107 @@ void WsSession::close(std::uint16_t code, const std::string& reason) {
 
 void WsSession::queue(realtime::Frame payload, std::uint8_t opcode) {
     if (closed_ || closing_) return;
-    if (pending_.size() + inflight_.size() >= kMaxQueue) {
+    if (pending_.size() >= kMaxQueue) {
         log_event("ws_overflow", {{"user_id", std::to_string(who_.user)}});
         return drop();
     }
     pending_.push_back({std::move(payload), opcode});
-    if (!writing_) do_write();
+    schedule();
 }
 
-void WsSession::do_write() {
-    // Everything queued meanwhile goes out in one write: a frame's header, then its shared
-    // payload, for each frame in order.
-    std::size_t count = std::min(pending_.size(), kMaxBatch);
-    inflight_.assign(std::make_move_iterator(pending_.begin()),
-                     std::make_move_iterator(pending_.begin() + static_cast<std::ptrdiff_t>(count)));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(count));
-    headers_.clear();
-    headers_.reserve(10 * count);  // no reallocation below: the buffers point into it
-    buffers_.clear();
-    buffers_.reserve(2 * count);
-    for (const auto& out : inflight_) {
-        std::size_t start = headers_.size();
-        append_header(headers_, out.opcode, out.payload->size());
-        buffers_.emplace_back(headers_.data() + start, headers_.size() - start);
-        if (!out.payload->empty()) buffers_.emplace_back(asio::buffer(*out.payload));
-    }
-    writing_ = true;
-    asio::async_write(socket_, buffers_,
-                      [self = shared_from_this()](beast::error_code ec, std::size_t) { self->on_write(ec); });
+void WsSession::schedule() {
+    // A blocked connection goes on when the socket takes more; a scheduled one is due anyway.
+    if (scheduled_ || blocked_ || closed_) return;
+    scheduled_ = true;
+    loop_.flush_later(shared_from_this());
 }
 
-void WsSession::on_write(beast::error_code ec) {
-    writing_ = false;
-    bool sent_close =
-        std::any_of(inflight_.begin(), inflight_.end(), [](const Out& o) { return o.opcode == kClose; });
-    inflight_.clear();
-    if (ec) return fail(ec, "ws_write");
-    if (sent_close) {
-        close_sent_ = true;
-        // The client answers with its own close; if it does not, the timer ends it.
-        timer_.expires_after(kCloseTimeout);
-        timer_.async_wait([self = shared_from_this()](beast::error_code e) {
-            if (e != asio::error::operation_aborted) self->drop();
-        });
-        return;
+void WsSession::flush() {
+    scheduled_ = false;
+    if (closed_ || blocked_) return;
+    write_now();
+}
+
+void WsSession::write_now() {
+    // Frame headers of one write; the kernel has copied everything when sendmsg returns.
+    thread_local std::array<std::uint8_t, kMaxBatch * 10> headers;
+    thread_local std::array<iovec, 2 * kMaxBatch> parts;
+    while (!pending_.empty()) {
+        std::size_t count = std::min(pending_.size(), kMaxBatch), used = 0, total = 0;
+        std::uint8_t* h = headers.data();
+        auto add = [&](const void* data, std::size_t size) {
+            parts[used++] = iovec{const_cast<void*>(data), size};  // NOLINT: sendmsg only reads
+            total += size;
+        };
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& out = pending_[i];
+            std::size_t head = write_header(h, out.opcode, out.payload->size());
+            std::size_t skip = i == 0 ? written_ : 0;  // what an earlier write already took
+            if (skip < head) add(h + skip, head - skip);
+            std::size_t from = skip > head ? skip - head : 0;
+            if (from < out.payload->size()) add(out.payload->data() + from, out.payload->size() - from);
+            h += head;
+        }
+        msghdr message{};
+        message.msg_iov = parts.data();
+        message.msg_iovlen = used;
+        ssize_t n = ::sendmsg(socket_.native_handle(), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return wait_writable();
+            if (errno == EINTR) continue;
+            return fail(beast::error_code(errno, asio::error::get_system_category()), "ws_write");
+        }
+        sent(static_cast<std::size_t>(n));
+        if (closed_ || close_sent_) return;
+        if (static_cast<std::size_t>(n) < total) return wait_writable();
     }
-    if (!pending_.empty()) return do_write();
-    // A burst is over: a connection at rest keeps no more than a few slots.
-    if (inflight_.capacity() > 16) {
-        std::vector<Out>().swap(inflight_);
-        std::vector<Out>().swap(pending_);
-        std::string().swap(headers_);
-        std::vector<asio::const_buffer>().swap(buffers_);
+    // Everything is out: a connection at rest holds no queue (thousands of them wait).
+    std::vector<Out>().swap(pending_);
+}
+
+void WsSession::sent(std::size_t n) {
+    std::size_t done = 0;
+    n += written_;
+    for (const auto& out : pending_) {
+        std::size_t size = header_size(out.payload->size()) + out.payload->size();
+        if (n < size) break;
+        n -= size;
+        ++done;
+        if (out.opcode == kClose) {
+            // The client answers with its own close; if it does not, a tick ends it.
+            close_sent_ = true;
+            last_heard_ = std::chrono::steady_clock::now();
+        }
     }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+    written_ = n;
+}
+
+void WsSession::wait_writable() {
+    blocked_ = true;
+    socket_.async_wait(tcp::socket::wait_write, [self = shared_from_this()](beast::error_code ec) {
+        self->blocked_ = false;
+        if (ec) return self->fail(ec, "ws_write");
+        if (!self->closed_) self->write_now();
+    });
 }
 
 void WsSession::start_close(std::uint16_t code, const std::string& reason) {
     if (closed_ || closing_) return;
-    // Nothing more is sent but the close; the frames being written finish first.
-    pending_.clear();
+    // Nothing more is sent but the close; a frame partly written is finished first.
+    pending_.resize(written_ > 0 ? 1 : 0);
     pending_.push_back({close_payload(code, reason), kClose});
     closing_ = true;
-    if (!writing_) do_write();
+    schedule();
 }
 
 // ---- receiving ----
 
+void ReadWait::operator()(beast::error_code ec) const { self->on_readable(ec); }
+
 void WsSession::do_read() {
     // Waiting for readability holds no buffer: bytes are read into the loop's own.
-    socket_.async_wait(tcp::socket::wait_read,
-                       [self = shared_from_this()](beast::error_code ec) { self->on_readable(ec); });
+    socket_.async_wait(tcp::socket::wait_read, ReadWait{shared_from_this()});
 }
 
 void WsSession::on_readable(beast::error_code ec) {
@@ -200,7 +266,7 @@ void WsSession::on_readable(beast::error_code ec) {
         std::size_t n = socket_.read_some(asio::buffer(buffer), rec);
         if (rec == asio::error::would_block || rec == asio::error::try_again) break;
         if (rec) return fail(rec, "ws_read");
-        last_heard_ = std::chrono::steady_clock::now();
+        if (!close_sent_) last_heard_ = std::chrono::steady_clock::now();
         pinged_ = false;
         if (!consume(buffer.data(), n)) return;
         if (n < buffer.size()) break;
@@ -245,21 +311,17 @@ bool WsSession::on_control(std::uint8_t opcode, std::string payload) {
 
 // ---- keeping alive ----
 
-void WsSession::arm_timer() {
-    timer_.expires_at(last_heard_ + kIdlePing);
-    timer_.async_wait([self = shared_from_this()](beast::error_code ec) { self->on_timer(ec); });
-}
-
-void WsSession::on_timer(beast::error_code ec) {
-    if (ec || closed_ || close_sent_) return;
-    if (std::chrono::steady_clock::now() < last_heard_ + kIdlePing) return arm_timer();
-    if (pinged_) {  // a ping and another quiet period: the client is gone
-        return drop();
+void WsSession::tick(std::chrono::steady_clock::time_point now) {
+    if (closed_) return;
+    if (close_sent_) {
+        if (now >= last_heard_ + kCloseTimeout) drop();
+        return;
     }
+    if (now < last_heard_ + kIdlePing) return;
+    if (pinged_) return drop();  // a ping and another quiet period: the client is gone
     queue(std::make_shared<const std::string>(), kPing);
-    last_heard_ = std::chrono::steady_clock::now();
+    last_heard_ = now;
     pinged_ = true;
-    arm_timer();
 }
 
 // ---- ending ----
@@ -275,7 +337,7 @@ void WsSession::drop() {
     if (!closed_) {
         closed_ = true;
         beast::error_code ignored;
-        timer_.cancel();
+        loop_.forget(this);
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
         pending_.clear();
