@@ -495,19 +495,43 @@ protected:
 TEST_F(CappedSockets, OneAddressHoldsOnlySoManyConnectionsAndSignInHashesOnWorkers) {
     auto anna = account("anna");  // signs in through the worker pool
     EXPECT_FALSE(anna.access.empty());
+    // Each held connection is answered once, so the service has surely counted it (a
+    // fixed pause would not be enough on a busy machine); it stays open (keep-alive). The
+    // sign-in's own connections may not have been let go yet: a refused one is tried again.
+    const std::string ask = "GET /api/v1/client/bootstrap HTTP/1.1\r\nHost: x\r\n\r\n";
+    timeval tv{5, 0};
+    auto answered = [&](int fd) {
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+        char head[12];
+        return ::recv(fd, head, sizeof head, MSG_WAITALL) == static_cast<ssize_t>(sizeof head) &&
+               std::string(head, sizeof head) == "HTTP/1.1 200";
+    };
     std::vector<int> held;
-    for (int i = 0; i < 3; ++i) held.push_back(connect_to(port));
-    // Give the service time to count them, then the fourth is closed unread.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int tries = 0; held.size() < 3 && tries < 100; ++tries) {
+        int fd = connect_to(port);
+        if (answered(fd)) {
+            held.push_back(fd);
+        } else {
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_EQ(held.size(), 3u);
+    // The fourth is closed unread.
     int extra = connect_to(port);
-    timeval tv{3, 0};
     ::setsockopt(extra, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char byte;
     EXPECT_EQ(::recv(extra, &byte, 1, 0), 0);
     ::close(extra);
     for (int fd : held) ::close(fd);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(http_call(port, "GET", "/api/v1/client/bootstrap", nullptr).status, 200);
+    // Once the service has seen them go, the address is served again.
+    int status = 0;
+    for (int i = 0; i < 100 && status != 200; ++i) {
+        status = http_call(port, "GET", "/api/v1/client/bootstrap", nullptr).status;
+        if (status != 200) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(status, 200);
 }
 
 double cpu_seconds() {
