@@ -81,6 +81,32 @@ describe("a long channel in the virtualised list", () => {
     await expect.poll(() => gapBelow(page)).toBeLessThan(2);
   });
 
+  it("lands exactly at its end when a reaction row comes to the last row as a message arrives", async () => {
+    const channelId = await channelOf(page);
+    // The opened list's own reactions (one request per message) have all landed first:
+    // their answers land together and replace what came live meanwhile.
+    await page.waitForLoadState("networkidle");
+    for (let k = 0; k < 4; k++) {
+      const last = await post(anna, channelId, `с реакцией ${k}`);
+      await rowWith(page, `с реакцией ${k}`).waitFor();
+      // The last row grows (its reaction row comes live) while the next message arrives.
+      await Promise.all([
+        call(
+          "PUT",
+          `/channels/${channelId}/messages/${last.id}/reactions/${encodeURIComponent("🔥")}`,
+          boris.accessToken,
+        ),
+        post(boris, channelId, `следом ${k}`),
+      ]);
+      await rowWith(page, `следом ${k}`).waitFor();
+      await rowWith(page, `с реакцией ${k}`).locator(".reaction").first().waitFor();
+      // Not a pixel or two short of the end, and it stays there.
+      await expect.poll(() => gapBelow(page)).toBeLessThan(0.5);
+      await page.waitForTimeout(200);
+      expect(await gapBelow(page)).toBeLessThan(0.5);
+    }
+  });
+
   it("jumps to a loaded message far above: drawn in the middle, highlighted for a while", async () => {
     await page.getByRole("button", { name: "Поиск по сообщениям" }).click();
     const search = page.getByRole("dialog", { name: "Поиск по сообщениям" });

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState, type ComponentType } from "react";
 import type { Channel, ChannelType, Message, Role } from "../api/records";
+import { firstDraw } from "../state/startup/firstDraw";
 import { useClientStore } from "../state/store";
 import { ActionsLayer } from "./actions/ActionsLayer";
 import { history } from "./actions/instance";
@@ -54,10 +55,13 @@ export function ChatPanel({
   useEffect(() => {
     const stopView = startMessageView();
     const stopComposer = startComposer();
-    const stopPreload = preloadPickers();
+    // The pickers' files come after the first messages are on screen.
+    let stopPreload = () => {};
+    const stopWaiting = firstDraw.whenDrawn(() => (stopPreload = preloadPickers()));
     return () => {
       stopView();
       stopComposer();
+      stopWaiting();
       stopPreload();
     };
   }, []);

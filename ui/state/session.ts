@@ -3,6 +3,7 @@ import { api as defaultApi, type Api } from "../api/endpoints";
 import type { User } from "../api/records";
 import { failureText, isUnauthorized } from "../api/request";
 import { sessionFromTokens, type Session } from "../api/session";
+import { batch } from "./batch";
 import { noticeLine as defaultNoticeLine, type NoticeLine } from "./notice";
 import { clientStore, onAccessTokenChange, type ClientState } from "./store";
 import { systemTimers, type Timers } from "./timers";
@@ -118,13 +119,16 @@ export function createSessionLifecycle(deps: SessionDeps): SessionLifecycle {
     servers: ClientState["servers"],
     mentionCounts: ClientState["mentionCounts"],
   ): void {
-    const state = store.getState();
-    state.setUser(user);
-    state.setServers(servers);
-    state.setMentionCounts(mentionCounts);
-    const current = store.getState().activeServerId;
-    const keep = servers.some((server) => server.id === current);
-    store.getState().setActiveServerId(keep ? current : (servers[0]?.id ?? null));
+    // One change: the main window is drawn once, with its server chosen.
+    batch(store, () => {
+      const state = store.getState();
+      state.setUser(user);
+      state.setServers(servers);
+      state.setMentionCounts(mentionCounts);
+      const current = store.getState().activeServerId;
+      const keep = servers.some((server) => server.id === current);
+      store.getState().setActiveServerId(keep ? current : (servers[0]?.id ?? null));
+    });
   }
 
   async function loadProfile(accessToken: string): Promise<void> {

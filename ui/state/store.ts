@@ -6,6 +6,7 @@
  * when it runs, never a copy taken earlier.
  */
 import { createStore, useStore, type StoreApi } from "zustand";
+import { withBatches } from "./batch";
 import { removeAccountKeys } from "./keys";
 import {
   PERSISTED,
@@ -75,6 +76,7 @@ const SLICES: Slice<object, object>[] = [
  * Creates a store whose persisted fields are read from storage once. Every setter of a
  * persisted field writes storage first (also when the value is unchanged) and then
  * updates the field; a write the storage refuses leaves the new value in memory only.
+ * Changes made inside `batch` (from `./batch`) reach the listeners as one.
  */
 export function createClientStore(
   storage: StoreStorage = { persistent: persistentStorage, perWindow: windowStorage },
@@ -83,7 +85,7 @@ export function createClientStore(
   const perWindow = tolerantStorage(() => storage.perWindow);
   const stored = readPersisted({ persistent, perWindow });
 
-  return createStore<ClientState>()((set, get) => {
+  const store = createStore<ClientState>()((set, get) => {
     const context: SliceContext = {
       set: (change) => set(change),
       get,
@@ -112,6 +114,7 @@ export function createClientStore(
       },
     ) as ClientState;
   });
+  return withBatches(store);
 }
 
 /** The one store of this run, created before the first screen is drawn. */

@@ -4,29 +4,12 @@
  */
 import type { Message } from "../../api/records";
 import { plugRealtimeEffect } from "../../state/realtime/effects";
+import { afterDraw } from "../../state/startup/firstDraw";
 import { frameHooks } from "../../state/startup/hooks";
 import { plugChatSlot } from "../view/slots";
 import { actionsStore, history, messageActions, openMessageMenu } from "./instance";
 import { PinsPanel, PinsToggle } from "./Pins";
 import { ReactionRow } from "./ReactionRow";
-
-/** How long a list waits for a frame before its reactions are asked for anyway. */
-const NO_FRAME_WAIT_MS = 200;
-
-/**
- * Runs `task` once the page has drawn what it was given (in a task after the next
- * frame), or after a short wait when no frame comes (a hidden window draws none).
- */
-export function afterDraw(task: () => void): void {
-  let done = false;
-  const run = () => {
-    if (done) return;
-    done = true;
-    task();
-  };
-  globalThis.requestAnimationFrame?.(() => setTimeout(run, 0));
-  setTimeout(run, NO_FRAME_WAIT_MS);
-}
 
 export function startMessageActions(): () => void {
   // A channel's list is drawn first: its many reaction requests wait for that frame.

@@ -11,7 +11,13 @@ import { onWindowKey } from "./start";
 const key = (init: KeyboardEventInit) => act(() => onWindowKey(new KeyboardEvent("keydown", init)));
 
 afterEach(() => {
-  navigationStore.setState({ switcherOpen: false, switcherQuery: "", shortcutsOpen: false });
+  navigationStore.setState({
+    switcherOpen: false,
+    switcherQuery: "",
+    shortcutsOpen: false,
+    searchOpen: false,
+    searchQuery: "",
+  });
   actionsStore.setState({ menu: null });
 });
 
@@ -55,6 +61,45 @@ describe("quick switcher", () => {
     expect(dialog.querySelectorAll("kbd")).toHaveLength(10);
     key({ key: "/", ctrlKey: true });
     expect(screen.queryByRole("dialog")).toBeNull();
+  });
+});
+
+describe("message search", () => {
+  const searchDialog = () => screen.queryByRole("dialog", { name: "Поиск по сообщениям" });
+  /** Escape as the window sees it, pressed in `target`. */
+  const escapeIn = (target: Element) =>
+    act(() => {
+      const event = new KeyboardEvent("keydown", { key: "Escape", bubbles: true });
+      onWindowKey(event);
+      target.dispatchEvent(event);
+    });
+
+  it("stays open for an Escape meant for what lies over it; closes on its own Escape or its close button", () => {
+    clientStore.setState({ activeChannelId: null, messages: [] });
+    render(<NavigationLayer onServer={vi.fn()} onChannel={vi.fn()} />);
+    act(() => navigationStore.setState({ searchOpen: true }));
+    const input = screen.getByPlaceholderText("Поиск в текущем канале");
+    fireEvent.change(input, { target: { value: "отчёт" } });
+
+    // The shortcuts dialog opened over the search takes the Escape; the search stays, and
+    // an Escape pressed outside every panel leaves it open too.
+    key({ key: "/", ctrlKey: true });
+    const shortcuts = screen.getByRole("dialog", { name: "Горячие клавиши" });
+    escapeIn(shortcuts);
+    expect(screen.queryByRole("dialog", { name: "Горячие клавиши" })).toBeNull();
+    expect(searchDialog()).not.toBeNull();
+    escapeIn(document.body);
+    expect(searchDialog()).not.toBeNull();
+
+    // Its own Escape closes it; the query stays for the next opening.
+    escapeIn(screen.getByPlaceholderText("Поиск в текущем канале"));
+    expect(searchDialog()).toBeNull();
+    act(() => navigationStore.setState({ searchOpen: true }));
+    expect(screen.getByPlaceholderText<HTMLInputElement>("Поиск в текущем канале").value).toBe(
+      "отчёт",
+    );
+    fireEvent.click(screen.getByRole("button", { name: "Закрыть" }));
+    expect(searchDialog()).toBeNull();
   });
 });
 

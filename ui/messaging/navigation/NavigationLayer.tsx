@@ -44,11 +44,14 @@ export function NavigationLayer({ onServer, onChannel }: Props) {
 function Layer({
   label,
   onClose,
+  onEscape,
   className,
   children,
 }: {
   label: string;
   onClose: () => void;
+  /** Escape pressed inside the panel (the window's own Escape closes the others). */
+  onEscape?: () => void;
   className?: string;
   children: ReactNode;
 }) {
@@ -59,7 +62,17 @@ function Layer({
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div className={"nav-panel " + (className ?? "")} role="dialog" aria-label={label}>
+      <div
+        className={"nav-panel " + (className ?? "")}
+        role="dialog"
+        aria-label={label}
+        onKeyDown={
+          onEscape &&
+          ((event) => {
+            if (event.key === "Escape") onEscape();
+          })
+        }
+      >
         {children}
       </div>
     </div>
@@ -155,17 +168,28 @@ function SearchPanel() {
   const searching = wanted !== "" && (!found || found.key !== key);
 
   return (
-    <Layer label="Поиск по сообщениям" onClose={close} className="is-search">
-      <label className="nav-search-row">
-        <Search size={18} aria-hidden="true" />
-        <input
-          autoFocus
-          value={query}
-          placeholder="Поиск в текущем канале"
-          aria-label="Поиск в текущем канале"
-          onChange={(event) => navigationStore.setState({ searchQuery: event.target.value })}
-        />
-      </label>
+    <Layer label="Поиск по сообщениям" onClose={close} onEscape={close} className="is-search">
+      <div className="nav-search-line">
+        <label className="nav-search-row">
+          <Search size={18} aria-hidden="true" />
+          <input
+            autoFocus
+            value={query}
+            placeholder="Поиск в текущем канале"
+            aria-label="Поиск в текущем канале"
+            onChange={(event) => navigationStore.setState({ searchQuery: event.target.value })}
+          />
+        </label>
+        <button
+          type="button"
+          className="dialog__close"
+          title="Закрыть"
+          aria-label="Закрыть"
+          onClick={close}
+        >
+          <X size={18} aria-hidden="true" />
+        </button>
+      </div>
       {wanted === "" ? (
         <p className="nav-empty">Введите текст для поиска</p>
       ) : results.length === 0 ? (

@@ -14,12 +14,16 @@ import {
 } from "./instance";
 import { keyAction } from "./navigation";
 
-/** Escape closes the message menu and picker and every navigation layer (queries stay). */
+/**
+ * Escape, wherever it is pressed, closes the message menu and picker, the quick switcher,
+ * the bookmarks and the shortcuts dialog (queries stay). The message search is not among
+ * them: it closes on an Escape pressed inside it, so an Escape meant for what lies over
+ * it (the switcher, the shortcuts) leaves it open.
+ */
 export function closeOnEscape(): void {
   actionsStore.setState({ menu: null, picker: null });
   navigationStore.setState({
     switcherOpen: false,
-    searchOpen: false,
     bookmarksOpen: false,
     shortcutsOpen: false,
   });

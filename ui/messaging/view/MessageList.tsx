@@ -122,6 +122,12 @@ function observeListRect(
   });
 }
 
+/** Runs `task` after the next two frames: rows drawn in the first are measured by the second. */
+function afterSettle(task: () => void): void {
+  if (typeof requestAnimationFrame !== "function") return;
+  requestAnimationFrame(() => requestAnimationFrame(task));
+}
+
 function keepReadPlace(
   item: VirtualItem,
   _delta: number,
@@ -272,6 +278,10 @@ export const MessageList = memo(function MessageList({
     if (items.length > 0) virtualizer.scrollToEnd({ behavior: smooth ? "smooth" : "auto" });
     stuck.current = true;
     setUnseen(0);
+    // The end is reached from the rows' guessed heights first; once the new rows are
+    // measured (a reaction row may have come to the last rows meanwhile) the list is put
+    // at its real end, not a pixel or two short of it.
+    if (!smooth && items.length > 0) afterSettle(settleAtEnd);
   };
 
   // Where the list stands after its messages changed: a newly opened channel at its
@@ -317,6 +327,13 @@ export const MessageList = memo(function MessageList({
     // `unseen` is read, not followed: it changes only here and on scrolling.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [messages, channelId, userId, history?.hasNewer, scrollToRow, kept]);
+
+  const settleAtEnd = () => {
+    const list = listRef.current;
+    if (!list || kept || !stuck.current) return;
+    const end = list.scrollHeight - list.clientHeight;
+    if (list.scrollTop < end) list.scrollTop = end;
+  };
 
   const onScroll = () => {
     const list = listRef.current;

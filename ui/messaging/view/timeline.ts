@@ -10,11 +10,6 @@ import type { Message } from "../../api/records";
 export const GROUP_WINDOW_MS = 5 * 60_000;
 
 const DAY = new Intl.DateTimeFormat("ru-RU", { day: "numeric", month: "long", year: "numeric" });
-const DAY_KEY = new Intl.DateTimeFormat("en-CA", {
-  year: "numeric",
-  month: "2-digit",
-  day: "2-digit",
-});
 const SHORT_TIME = new Intl.DateTimeFormat("ru-RU", {
   hour: "2-digit",
   minute: "2-digit",
@@ -50,16 +45,20 @@ export function longDate(iso: string): string {
   return Number.isNaN(time) ? "" : DAY.format(time);
 }
 
-// Formatting a date is the dear part of laying out a long list: each instant is formatted
-// once (a channel's messages share a few days, so the kept texts stay few).
-const dayKeys = new Map<string, string>();
+// Reading a date is the dear part of laying out a long list: each instant is read once
+// (a channel's messages share a few days, so the kept keys stay few). The local calendar
+// day comes from the date's own fields: a formatter costs far more on a list's first draw.
+const dayKeys = new Map<string, number>();
 const DAY_KEYS_KEPT = 10_000;
 
-const dayKey = (iso: string): string => {
+const dayKey = (iso: string): number => {
   let key = dayKeys.get(iso);
   if (key === undefined) {
-    const time = at(iso);
-    key = Number.isNaN(time) ? "" : DAY_KEY.format(time);
+    const date = new Date(at(iso));
+    // Unreadable times all count as one day, as before.
+    key = Number.isNaN(date.getTime())
+      ? -1
+      : date.getFullYear() * 10_000 + date.getMonth() * 100 + date.getDate();
     if (dayKeys.size >= DAY_KEYS_KEPT) dayKeys.clear();
     dayKeys.set(iso, key);
   }

@@ -35,14 +35,15 @@ function signIn(change: Partial<typeof initial> = {}) {
 const LAZY = { timeout: 15_000 };
 
 describe("main window", () => {
-  it("lays out rail, channel panel, handles, chat and right panel in a server", () => {
+  it("lays out rail, channel panel, handles, chat and right panel in a server", async () => {
     const { container } = signIn({ activeChannelId: "t1" });
     const grid = container.querySelector(".main-window") as HTMLElement;
     expect(grid.style.gridTemplateColumns).toBe("86px 288px 6px minmax(360px, 1fr) 6px 320px");
     expect(screen.getByRole("separator", { name: "Изменить ширину списка каналов" })).toBeTruthy();
     expect(screen.getByRole("separator", { name: "Изменить ширину правой панели" })).toBeTruthy();
     expect(screen.getByRole("heading", { level: 2, name: "общий" })).toBeTruthy();
-    expect(screen.getByText("Участников нет")).toBeTruthy();
+    // The member list waits for the channel's messages; none come here, so not for long.
+    expect(await screen.findByText("Участников нет", {}, { timeout: 5_000 })).toBeTruthy();
   });
 
   it("reads «Канал не выбран» without an active channel and shows the notice line", () => {

@@ -7,6 +7,7 @@ import { ChannelPanel } from "./regions/ChannelPanel";
 import { ChatPanel, type ChannelDialogs } from "../../messaging/ChatPanel";
 import { useNavigation } from "../../messaging/navigation/instance";
 import { lazyPart } from "../../messaging/view/lazyPart";
+import { firstDraw } from "../../state/startup/firstDraw";
 import { navigation } from "../../state/startup/navigation";
 import { ChannelCreateDialog, TopicDialog, canEditTopic } from "../../servers/ChannelDialogs";
 import { markActiveRead, markActiveUnread } from "../../unread/tracking";
@@ -26,15 +27,24 @@ const NavigationLayer = lazyPart(() =>
   import("../../messaging/navigation/NavigationLayer").then((m) => m.NavigationLayer),
 );
 
-/** Fetches the overlays' files once the window has nothing else to do. */
+/**
+ * Fetches the overlays' files once the window has nothing else to do, after the open
+ * channel's messages are on screen (their files are read and run when they come).
+ */
 function preloadOverlays(): () => void {
   const fetchAll = () =>
     [SettingsOverlay, NavigationLayer, HomeZone].forEach(
       (part) => void part.preload().catch(() => undefined),
     );
   if (typeof requestIdleCallback !== "function") return () => undefined;
-  const id = requestIdleCallback(fetchAll, { timeout: 3_000 });
-  return () => cancelIdleCallback(id);
+  let id: number | null = null;
+  const stopWaiting = firstDraw.whenDrawn(() => {
+    id = requestIdleCallback(fetchAll, { timeout: 3_000 });
+  });
+  return () => {
+    stopWaiting();
+    if (id !== null) cancelIdleCallback(id);
+  };
 }
 
 /** The server feature's channel dialogs, opened from the chat panel. */
@@ -70,6 +80,17 @@ export function MainView() {
     (s) => s.switcherOpen || s.searchOpen || s.bookmarksOpen || s.shortcutsOpen,
   );
   useEffect(preloadOverlays, []);
+  // A window with no list of messages to show has nothing to wait for.
+  const noList = useClientStore(
+    (s) =>
+      s.activeZone === "home" ||
+      (s.activeServerId !== null &&
+        s.activeServerId in s.channelsByServer &&
+        s.activeChannelId === null),
+  );
+  useEffect(() => {
+    if (noList) firstDraw.nothingToDraw();
+  }, [noList]);
   return (
     <>
       {navigating && (

@@ -72,7 +72,8 @@ function signedIn() {
 describe("the profile card opens from", () => {
   it("a member row of the right panel", async () => {
     const requested = signedIn();
-    await userEvent.click(screen.getByRole("button", { name: /boris/ }));
+    // The member list comes once the first messages are drawn, or soon when none come.
+    await userEvent.click(await screen.findByRole("button", { name: /boris/ }, { timeout: 5_000 }));
     expect(await screen.findByRole("dialog", { name: "Профиль boris" })).toBeTruthy();
     expect(screen.getByText("2 сервера")).toBeTruthy();
     expect(requested.some((url) => url.endsWith("/users/u2"))).toBe(true);

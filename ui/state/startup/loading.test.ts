@@ -151,6 +151,26 @@ describe("server and channel steps", () => {
     expect(store.getState().messages).toEqual([]);
   });
 
+  it("lands a server's three lists and the channel chosen from them as one change, its requests first", async () => {
+    const { fake, store, deps } = setup({ zelvo_active_server_id: "s1" });
+    followSelection(deps);
+    const seen: { channels: number; members: number; active: string | null; asked: number }[] = [];
+    store.subscribe((state) =>
+      seen.push({
+        channels: state.channels.length,
+        members: state.members.length,
+        active: state.activeChannelId,
+        asked: fake.calls.filter((c) => c.name === "listMessages").length,
+      }),
+    );
+    await fake.answer("listChannels", [channel("c1", "text")], "s1");
+    await fake.answer("listMembers", [{ user_id: "m1" }], "s1");
+    expect(seen).toEqual([]);
+    await fake.answer("listRoles", [{ id: "r1" }], "s1");
+    // Told once, with everything in place; the channel's messages were asked for by then.
+    expect(seen).toEqual([{ channels: 1, members: 1, active: "c1", asked: 1 }]);
+  });
+
   it("drops the stored channel's answer when the server step picks another channel", async () => {
     const { fake, store, deps } = setup({
       zelvo_active_server_id: "s1",

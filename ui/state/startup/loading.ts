@@ -9,6 +9,7 @@ import type { StoreApi } from "zustand";
 import type { Api } from "../../api/endpoints";
 import type { ClientState } from "../store";
 import type { NoticeLine } from "../notice";
+import { batch } from "../batch";
 import { emit, frameHooks } from "./hooks";
 import { createChannelCache, keepRecords } from "./channelCache";
 import { chooseActiveChannel } from "./selection";
@@ -52,8 +53,10 @@ export async function runFriendsStep({ api, store }: LoadingDeps, token: string)
       api.listFriendRequests(token),
     ]);
     if (!current()) return;
-    view().setFriends(friends);
-    view().setFriendRequests(requests);
+    batch(store, () => {
+      view().setFriends(friends);
+      view().setFriendRequests(requests);
+    });
     const blocked = await api.listBlocks(token);
     if (!current()) return;
     view().setBlockedUsers(blocked);
@@ -97,12 +100,16 @@ export function followSelection(deps: LoadingDeps): () => void {
     ]).then(
       ([channels, members, roles]) => {
         if (!current()) return;
-        store.getState().setChannels(channels);
-        store.getState().setMembers(members);
-        store.getState().setRoles(roles);
-        const active = store.getState().activeChannelId;
-        const chosen = chooseActiveChannel(channels, active);
-        if (chosen !== active) store.getState().setActiveChannelId(chosen);
+        // One change: the lists and the channel chosen from them are drawn together, and
+        // the chosen channel's requests go out before anything is drawn.
+        batch(store, () => {
+          store.getState().setChannels(channels);
+          store.getState().setMembers(members);
+          store.getState().setRoles(roles);
+          const active = store.getState().activeChannelId;
+          const chosen = chooseActiveChannel(channels, active);
+          if (chosen !== active) store.getState().setActiveChannelId(chosen);
+        });
       },
       (error) => current() && notice.showFailure(error, REQUEST_FAILED),
     );

@@ -12,6 +12,7 @@ import {
   runFriendsStep,
   type LoadingDeps,
 } from "./loading";
+import { firstDraw } from "./firstDraw";
 import { followToken } from "./followToken";
 import { suppressNativeContextMenu } from "./nativeContextMenu";
 import { startMainViewRealtime } from "../realtime/mainViewRealtime";
@@ -43,6 +44,8 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
       name: "friends step",
       start: () => followToken(clientStore, (token) => void runFriendsStep(loading, token)),
     },
+    // Before the channel step: the first list of messages it loads is watched for.
+    { name: "first messages drawn", start: () => firstDraw.start() },
     { name: "server and channel steps", start: () => followSelection(loading) },
     { name: "every server's channel list", start: () => followServerChannelLists(loading) },
     { name: "realtime connection and network state", start: startMainViewRealtime },
