@@ -74,7 +74,7 @@ describe("message search", () => {
       target.dispatchEvent(event);
     });
 
-  it("stays open for an Escape meant for what lies over it; closes on its own Escape or its close button", () => {
+  it("stays open for an Escape meant for what lies over it; closes on its own Escape or a click on its layer", () => {
     clientStore.setState({ activeChannelId: null, messages: [] });
     render(<NavigationLayer onServer={vi.fn()} onChannel={vi.fn()} />);
     act(() => navigationStore.setState({ searchOpen: true }));
@@ -98,7 +98,7 @@ describe("message search", () => {
     expect(screen.getByPlaceholderText<HTMLInputElement>("Поиск в текущем канале").value).toBe(
       "отчёт",
     );
-    fireEvent.click(screen.getByRole("button", { name: "Закрыть" }));
+    fireEvent.mouseDown(searchDialog()!.parentElement!);
     expect(searchDialog()).toBeNull();
   });
 });

@@ -169,27 +169,16 @@ function SearchPanel() {
 
   return (
     <Layer label="Поиск по сообщениям" onClose={close} onEscape={close} className="is-search">
-      <div className="nav-search-line">
-        <label className="nav-search-row">
-          <Search size={18} aria-hidden="true" />
-          <input
-            autoFocus
-            value={query}
-            placeholder="Поиск в текущем канале"
-            aria-label="Поиск в текущем канале"
-            onChange={(event) => navigationStore.setState({ searchQuery: event.target.value })}
-          />
-        </label>
-        <button
-          type="button"
-          className="dialog__close"
-          title="Закрыть"
-          aria-label="Закрыть"
-          onClick={close}
-        >
-          <X size={18} aria-hidden="true" />
-        </button>
-      </div>
+      <label className="nav-search-row">
+        <Search size={18} aria-hidden="true" />
+        <input
+          autoFocus
+          value={query}
+          placeholder="Поиск в текущем канале"
+          aria-label="Поиск в текущем канале"
+          onChange={(event) => navigationStore.setState({ searchQuery: event.target.value })}
+        />
+      </label>
       {wanted === "" ? (
         <p className="nav-empty">Введите текст для поиска</p>
       ) : results.length === 0 ? (
