@@ -158,6 +158,25 @@ describe("reactions", () => {
     expect(state.getState().reactions).toEqual({ m1: [], m2: [sum("👍", 2)] });
   });
 
+  it("keeps a live change that came while the load was under way, newer than its answer", async () => {
+    const { api, state, actions } = setup();
+    const answers = [deferred<ReactionSummary[]>(), deferred<ReactionSummary[]>()];
+    api.listReactions.mockImplementation(
+      (_t: string, _c: string, id: string) => answers[id === "m1" ? 0 : 1].promise,
+    );
+    const loading = actions.loadReactions("c1", [message("m1"), message("m2")], true);
+    actions.setReactions("m1", [sum("🎉", 1)]);
+    answers[0].resolve([]);
+    answers[1].resolve([sum("👍", 2)]);
+    await loading;
+    expect(state.getState().reactions).toEqual({ m1: [sum("🎉", 1)], m2: [sum("👍", 2)] });
+
+    // Once no load is under way, a live change is no longer weighed against the next one.
+    api.listReactions.mockResolvedValue([sum("👀", 1)]);
+    await actions.loadReactions("c1", [message("m1")], true);
+    expect(state.getState().reactions.m1).toEqual([sum("👀", 1)]);
+  });
+
   it("asks for every message of a long list, a few at a time, and stops once the channel is left", async () => {
     const thirty = Array.from({ length: 30 }, (_, i) => message(`m${i}`));
     const { api, client, state, actions } = setup(thirty);

@@ -150,8 +150,15 @@ export function createMessageActions(deps: ActionsDeps) {
     if (Object.keys(kept).length !== Object.keys(names).length)
       state.setState({ reactorNames: kept });
   };
-  const setList = (messageId: string, list: readonly ReactionSummary[]) =>
+  // Live changes made while reactions are being loaded: an answer asked for before one of
+  // them may be older than it, so the live list wins when the load lands.
+  let changes = 0;
+  let loading = 0;
+  const changedAt = new Map<string, number>();
+  const setList = (messageId: string, list: readonly ReactionSummary[]) => {
+    if (loading > 0) changedAt.set(messageId, ++changes);
     state.setState({ reactions: { ...state.getState().reactions, [messageId]: list } });
+  };
   // The messages each of the last channels loaded put in the map, the latest last.
   const loadedBy = new Map<string, readonly string[]>();
   /** The map after `channelId`'s answers: the other recent channels' entries stay. */
@@ -190,20 +197,29 @@ export function createMessageActions(deps: ActionsDeps) {
     ): Promise<void> {
       const access = token();
       if (!access) return;
-      let lists: ReactionSummary[][] | null;
+      const since = changes;
+      loading++;
       try {
-        lists = await eachLimited(
+        const lists = await eachLimited(
           messages,
           REACTION_REQUESTS_AT_ONCE,
           (m) => api.listReactions(access, channelId, m.id),
           () => active() === channelId && token() === access,
         );
+        if (lists === null || active() !== channelId) return;
+        const current = state.getState().reactions;
+        const answered = Object.fromEntries(
+          messages.map((m, i) => {
+            const live = (changedAt.get(m.id) ?? 0) > since && m.id in current;
+            return [m.id, live ? current[m.id] : lists[i]];
+          }),
+        );
+        state.setState({ reactions: withAnswers(channelId, answered, replace) });
       } catch {
-        return;
+        // Asked again the next time the list loads.
+      } finally {
+        if (--loading === 0) changedAt.clear();
       }
-      if (lists === null || active() !== channelId) return;
-      const answered = Object.fromEntries(messages.map((m, i) => [m.id, lists[i]]));
-      state.setState({ reactions: withAnswers(channelId, answered, replace) });
     },
 
     /** A live change of a message's reactions; who reacted may have changed too. */
