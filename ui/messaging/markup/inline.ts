@@ -1,4 +1,4 @@
-import { isSpace, isUrlChar } from "./chars";
+import { isUrlChar } from "./chars";
 import type { Inline, InlineNode, MarkupNode, Runs } from "./nodes";
 import { parseTimestamp, type TimestampClock } from "./timestamp";
 
@@ -23,6 +23,15 @@ for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]
  * the case of ASCII letters only is ignored).
  */
 const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
+
+/**
+ * What ends a masked link's label (`]`, or a line feed: no label spans lines) and what
+ * ends its target (white space, the same set as `isSpace`, or `)`). A look-ahead may
+ * cross the rest of a long line; the RegExp engine's own scan does that many times
+ * quicker than a loop over the characters.
+ */
+const LABEL_STOP = /[\]\n]/g;
+const TARGET_STOP = /[\s)]/g;
 
 /** How many plain characters are passed one by one before `CANDIDATE` is asked. */
 const NEAR = 4;
@@ -185,7 +194,14 @@ export class InlineParser {
         }
         case BRACKET: {
           const close = this.maskedLink(p, end);
-          if (close < 0) break;
+          if (close < 0) {
+            // Every later `[` before the same `]` shares its label's end and target, and
+            // fails too: a line of them is passed here rather than opener by opener.
+            const stop = this.labelStop < end ? this.labelStop : end;
+            do p++;
+            while (p < stop && text.charCodeAt(p) === BRACKET);
+            continue;
+          }
           this.flush(plain, p);
           const bracket = this.labelStop;
           const label = this.parse(p + 1, bracket);
@@ -296,13 +312,8 @@ export class InlineParser {
     const text = this.text;
     if (open + 1 < this.labelFrom || open + 1 > this.labelStop) {
       this.labelFrom = open + 1;
-      let i = open + 1;
-      while (i < text.length) {
-        const code = text.charCodeAt(i);
-        if (code === 0x5d || code === 0x0a) break; // ] or line feed
-        i++;
-      }
-      this.labelStop = i;
+      LABEL_STOP.lastIndex = open + 1;
+      this.labelStop = LABEL_STOP.test(text) ? LABEL_STOP.lastIndex - 1 : text.length;
     }
     const bracket = this.labelStop;
     // A label of at least one character, then `](`.
@@ -314,13 +325,8 @@ export class InlineParser {
     else return -1;
     if (target < this.targetFrom || target > this.targetStop) {
       this.targetFrom = target;
-      let i = target;
-      while (i < text.length) {
-        const code = text.charCodeAt(i);
-        if (code === 0x29 || isSpace(code)) break;
-        i++;
-      }
-      this.targetStop = i;
+      TARGET_STOP.lastIndex = target;
+      this.targetStop = TARGET_STOP.test(text) ? TARGET_STOP.lastIndex - 1 : text.length;
     }
     const close = this.targetStop;
     return close > target && close < end && text.charCodeAt(close) === 0x29 ? close : -1;

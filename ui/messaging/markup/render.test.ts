@@ -118,6 +118,13 @@ describe("inline pass", () => {
     ["[a](http://e.com)(b)", "<a http://e.com>a</a>(b)"],
     ["[a](http://)", "[a](http://)"],
     ["**[a](http://e.com)**", "<b><a http://e.com>a</a></b>"],
+    ["[[[a](http://e.com)", "<a http://e.com>[[a</a>"],
+    ["[[x]][a](http://e.com)", "[[x]]<a http://e.com>a</a>"],
+    ["[[ **b** [a](http://e.com)", "<a http://e.com>[ <b>b</b> [a</a>"],
+    ["[x](https://e.com/a\u00a0b)", "[x](<a https://e.com/a>https://e.com/a</a>\u00a0b)"],
+    ["[x](https://e.com/a\u3000)", "[x](<a https://e.com/a>https://e.com/a</a>\u3000)"],
+    ["[a\n](http://e.com)", "[a<br>](<a http://e.com>http://e.com</a>)"],
+    ["*[a*](http://e.com)", "<i>[a</i>](<a http://e.com>http://e.com</a>)"],
     // timestamps
     ["<t:0:d>", "<time 1970-01-01T00:00:00.000Z>01.01.1970</time>"],
     ["<t:1234567890123>", "<t:1234567890123>"],
