@@ -85,7 +85,7 @@ function corpusRates(): Record<Parser, number> {
  * is read again and again for a while with nothing kept, so the young generation fills
  * with its elements and is swept within the time taken; the median of three such runs.
  * A message of more runs than the renderer makes (`MAX_RUNS`) is read up to that bound and
- * its rest kept as written, as a list shows it.
+ * its rest kept as written, as a list shows it; so are its timestamps past `MAX_TIMESTAMPS`.
  */
 function hostileTimes(): Array<[string, number]> {
   return hostileMessages(100_000).map(([name, text]) => {

@@ -78,6 +78,7 @@ export function hostileMessages(size: number): Array<[string, string]> {
     ["open brackets", fill("[", size)],
     ["masked links without their )", fill("[a](http://x", size)],
     ["failed timestamps", fill("<t:1 ", size)],
+    ["timestamps with date and time", fill("<t:1:f>", size)],
     ["bare URLs", fill("http://a.b/c. ", size)],
     ["lines of quotes, lists and headings", fill("> **a**\n- b *c*\n# d\n", size)],
   ];

@@ -1,4 +1,4 @@
-import { isUrlChar } from "./chars";
+import { isSpace, isUrlChar } from "./chars";
 import type { Inline, InlineNode, MarkupNode, Runs } from "./nodes";
 import { parseTimestamp, type TimestampClock } from "./timestamp";
 
@@ -26,15 +26,25 @@ const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
 
 /**
  * What ends a masked link's label (`]`, or a line feed: no label spans lines) and what
- * ends its target (white space, the same set as `isSpace`, or `)`). A look-ahead may
- * cross the rest of a long line; the RegExp engine's own scan does that many times
- * quicker than a loop over the characters.
+ * ends its target (white space, the same set as `isSpace`, or `)`). Past its first few
+ * characters a look-ahead may cross the rest of a long line, which the RegExp engine's
+ * own scan does many times quicker than a loop over the characters.
  */
 const LABEL_STOP = /[\]\n]/g;
 const TARGET_STOP = /[\s)]/g;
 
+/**
+ * Timestamps made for one message text; later ones show as written. Each costs the
+ * platform's date formatting, and the 4,000 characters the composer lets through hold at
+ * most 800 of them.
+ */
+export const MAX_TIMESTAMPS = 1_000;
+
 /** How many plain characters are passed one by one before `CANDIDATE` is asked. */
 const NEAR = 4;
+
+/** How many characters of a label or a target are read one by one before their RegExp. */
+const NEAR_STOP = 32;
 
 /**
  * Runs (plain or formatted, at any depth) made for one message text with their markup;
@@ -84,6 +94,8 @@ export class InlineParser {
   private runs: MarkupNode[] | null = null;
   /** Runs made so far for the current message text. */
   private made = 0;
+  /** Timestamps made so far for the current message text. */
+  private stamps = 0;
 
   /** For every position from `labelFrom` to `labelStop`: the next `]` or line feed. */
   private labelFrom = 0;
@@ -109,7 +121,7 @@ export class InlineParser {
     this.labelFrom = this.targetFrom = 0;
     this.labelStop = this.targetStop = -1;
     this.first = this.runs = null;
-    this.made = 0;
+    this.made = this.stamps = 0;
   }
 
   /** Whether the current text has made all the runs it may; the rest shows as written. */
@@ -255,12 +267,14 @@ export class InlineParser {
           if (p + 3 > end || text.charCodeAt(p + 1) !== 0x74 || text.charCodeAt(p + 2) !== 0x3a) {
             break; // not `<t:`
           }
-          const stamp = parseTimestamp(text, p, end, this.clock);
+          const stamp =
+            this.stamps < MAX_TIMESTAMPS ? parseTimestamp(text, p, end, this.clock) : null;
           if (stamp === null) {
             // Only the three characters of the opener are passed; what follows is read on.
             p += 3;
             continue;
           }
+          this.stamps++;
           this.flush(plain, p);
           this.push(stamp.node);
           p = plain = stamp.end;
@@ -312,8 +326,14 @@ export class InlineParser {
     const text = this.text;
     if (open + 1 < this.labelFrom || open + 1 > this.labelStop) {
       this.labelFrom = open + 1;
-      LABEL_STOP.lastIndex = open + 1;
-      this.labelStop = LABEL_STOP.test(text) ? LABEL_STOP.lastIndex - 1 : text.length;
+      let i = open + 1;
+      const near = i + NEAR_STOP < text.length ? i + NEAR_STOP : text.length;
+      while (i < near && !isLabelStop(text.charCodeAt(i))) i++;
+      if (i === near && near < text.length) {
+        LABEL_STOP.lastIndex = i;
+        i = LABEL_STOP.test(text) ? LABEL_STOP.lastIndex - 1 : text.length;
+      }
+      this.labelStop = i;
     }
     const bracket = this.labelStop;
     // A label of at least one character, then `](`.
@@ -325,8 +345,14 @@ export class InlineParser {
     else return -1;
     if (target < this.targetFrom || target > this.targetStop) {
       this.targetFrom = target;
-      TARGET_STOP.lastIndex = target;
-      this.targetStop = TARGET_STOP.test(text) ? TARGET_STOP.lastIndex - 1 : text.length;
+      let i = target;
+      const near = i + NEAR_STOP < text.length ? i + NEAR_STOP : text.length;
+      while (i < near && !isTargetStop(text.charCodeAt(i))) i++;
+      if (i === near && near < text.length) {
+        TARGET_STOP.lastIndex = i;
+        i = TARGET_STOP.test(text) ? TARGET_STOP.lastIndex - 1 : text.length;
+      }
+      this.targetStop = i;
     }
     const close = this.targetStop;
     return close > target && close < end && text.charCodeAt(close) === 0x29 ? close : -1;
@@ -366,6 +392,16 @@ function schemeLength(text: string, at: number): number {
     return 0;
   }
   return i + 3 - at;
+}
+
+/** `]` or a line feed. */
+function isLabelStop(code: number): boolean {
+  return code === 0x5d || code === 0x0a;
+}
+
+/** `)` or white space. */
+function isTargetStop(code: number): boolean {
+  return code === 0x29 || isSpace(code);
 }
 
 /** `.`, `,`, `!`, `?`, `;` and `:` are left out of the end of a bare URL. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { hostileMessages } from "./corpus.fixture";
-import { MAX_RUNS } from "./inline";
+import { MAX_RUNS, MAX_TIMESTAMPS } from "./inline";
 import type { MarkupNode, Runs } from "./nodes";
 import { MAX_BLOCKS, renderMarkup } from "./render";
 import { show } from "./show.fixture";
@@ -211,6 +211,18 @@ describe("a text of a great many runs", () => {
     expect(over).toHaveLength(MAX_RUNS + 1);
     expect(over.at(-2)).toEqual(code("a"));
     expect(over.at(-1)).toBe("`a`");
+  });
+
+  it("makes as many timestamps as their own bound allows, and shows later ones as written", () => {
+    const stamp = { kind: "timestamp", iso: "1970-01-01T00:00:00.000Z", text: "03:00", style: "t" };
+    const nodes = parse("<t:0:t>".repeat(MAX_TIMESTAMPS + 2) + " **b**");
+    expect(nodes.slice(0, MAX_TIMESTAMPS)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
+    // Other markup after them is still read.
+    expect(nodes.slice(MAX_TIMESTAMPS)).toEqual([
+      "<t:0:t><t:0:t> ",
+      { kind: "bold", children: "b" },
+    ]);
+    expect(parse(`${"<t:0:t>".repeat(MAX_TIMESTAMPS)}`)).toHaveLength(MAX_TIMESTAMPS);
   });
 
   it("ends a list and the lines after it at the bound", () => {
