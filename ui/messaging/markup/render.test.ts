@@ -125,6 +125,19 @@ describe("inline pass", () => {
     ["[x](https://e.com/a\u3000)", "[x](<a https://e.com/a>https://e.com/a</a>\u3000)"],
     ["[a\n](http://e.com)", "[a<br>](<a http://e.com>http://e.com</a>)"],
     ["*[a*](http://e.com)", "<i>[a</i>](<a http://e.com>http://e.com</a>)"],
+    // labels and targets longer than the stretch read by hand before the RegExp scan
+    [
+      `[${"l".repeat(40)}](http://${"t".repeat(40)})`,
+      `<a http://${"t".repeat(40)}>${"l".repeat(40)}</a>`,
+    ],
+    [
+      `[${"l".repeat(40)}\n](http://e.com)`,
+      `[${"l".repeat(40)}<br>](<a http://e.com>http://e.com</a>)`,
+    ],
+    [
+      `[a](http://${"t".repeat(40)}\u00a0)`,
+      `[a](<a http://${"t".repeat(40)}>http://${"t".repeat(40)}</a>\u00a0)`,
+    ],
     // timestamps
     ["<t:0:d>", "<time 1970-01-01T00:00:00.000Z>01.01.1970</time>"],
     ["<t:1234567890123>", "<t:1234567890123>"],
