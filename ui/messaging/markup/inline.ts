@@ -1,6 +1,13 @@
-import { isSpace, isUrlChar } from "./chars";
+import { isSpace as isSpaceLive, isUrlChar as isUrlCharLive } from "./chars";
 import type { Inline, InlineNode, MarkupNode, Runs } from "./nodes";
-import { parseTimestamp, type TimestampClock } from "./timestamp";
+import { parseTimestamp as parseTimestampLive, type TimestampClock } from "./timestamp";
+
+// Called per character or per opener, so read once: a module loader that keeps imports
+// live through getters (the test and benchmark runner's does) would look each one up at
+// every call, which makes a text full of URLs or timestamps a third slower there.
+const isSpace = isSpaceLive;
+const isUrlChar = isUrlCharLive;
+const parseTimestamp = parseTimestampLive;
 
 const STAR = 0x2a;
 const LESS = 0x3c;
