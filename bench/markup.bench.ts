@@ -7,7 +7,7 @@ import MarkdownIt from "markdown-it";
 import { Marked } from "marked";
 import { MessageMarkup } from "../ui/messaging/markup/MessageMarkup";
 import { chatCorpus, hostileMessages } from "../ui/messaging/markup/corpus.fixture";
-import { renderMarkup } from "../ui/messaging/markup/render";
+import { renderMarkup as renderMarkupLive } from "../ui/messaging/markup/render";
 
 // Message markup against two general markdown libraries on a generated chat corpus, and
 // single hostile messages of 100 KB.
@@ -21,6 +21,10 @@ import { renderMarkup } from "../ui/messaging/markup/render";
 
 const NOW = 1_700_000_000_000;
 const UTC = { timeZone: "UTC" };
+
+// The runner loads our modules through its own loader, which keeps imports live through
+// getters, and the peers as Node loads them: read once, ours is called as directly as theirs.
+const renderMarkup = renderMarkupLive;
 
 // Messages arrive in JSON from the service: flat strings, not the ropes concatenation makes.
 const messages: string[] = JSON.parse(JSON.stringify(chatCorpus(10_000)));
