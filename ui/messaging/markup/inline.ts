@@ -41,9 +41,9 @@ const LABEL_STOP = /[\]\n]/g;
 const TARGET_STOP = /[\s)]/g;
 
 /**
- * Timestamps made for one message text; later ones show as written. Each costs the
- * platform's date formatting, and the 4,000 characters the composer lets through hold at
- * most 800 of them.
+ * Timestamps made for one message text; once they are made, the rest of the text shows as
+ * written, as past `MAX_RUNS`. Each costs the platform's date formatting, and the 4,000
+ * characters the composer lets through hold at most 800 of them.
  */
 export const MAX_TIMESTAMPS = 1_000;
 
@@ -131,9 +131,9 @@ export class InlineParser {
     this.made = this.stamps = 0;
   }
 
-  /** Whether the current text has made all the runs it may; the rest shows as written. */
+  /** Whether the current text has made all the runs or timestamps it may; the rest shows as written. */
   get full(): boolean {
-    return this.made >= MAX_RUNS;
+    return this.made >= MAX_RUNS || this.stamps >= MAX_TIMESTAMPS;
   }
 
   /** The runs of `text[start, end)`, formatted as one text of the pass. */
@@ -195,8 +195,8 @@ export class InlineParser {
         }
         code = text.charCodeAt(p);
       }
-      // Past the bound, the rest of this text (and so of the message) stays as written.
-      if (this.made >= MAX_RUNS) break;
+      // Past either bound, the rest of this text (and so of the message) stays as written.
+      if (this.made >= MAX_RUNS || this.stamps >= MAX_TIMESTAMPS) break;
       // Each case either moves on (`continue`), ends the text as written (`break walk`:
       // an opener without its closer leaves everything from `plain` on as it stands), or
       // emits the plain text before the run and then the run, leaving `p` after it.
@@ -274,8 +274,7 @@ export class InlineParser {
           if (p + 3 > end || text.charCodeAt(p + 1) !== 0x74 || text.charCodeAt(p + 2) !== 0x3a) {
             break; // not `<t:`
           }
-          const stamp =
-            this.stamps < MAX_TIMESTAMPS ? parseTimestamp(text, p, end, this.clock) : null;
+          const stamp = parseTimestamp(text, p, end, this.clock);
           if (stamp === null) {
             // Only the three characters of the opener are passed; what follows is read on.
             p += 3;

@@ -226,16 +226,15 @@ describe("a text of a great many runs", () => {
     expect(over.at(-1)).toBe("`a`");
   });
 
-  it("makes as many timestamps as their own bound allows, and shows later ones as written", () => {
+  it("makes as many timestamps as their own bound allows, and shows the rest as written", () => {
     const stamp = { kind: "timestamp", iso: "1970-01-01T00:00:00.000Z", text: "03:00", style: "t" };
-    const nodes = parse("<t:0:t>".repeat(MAX_TIMESTAMPS + 2) + " **b**");
-    expect(nodes.slice(0, MAX_TIMESTAMPS)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
-    // Other markup after them is still read.
-    expect(nodes.slice(MAX_TIMESTAMPS)).toEqual([
-      "<t:0:t><t:0:t> ",
-      { kind: "bold", children: "b" },
-    ]);
-    expect(parse(`${"<t:0:t>".repeat(MAX_TIMESTAMPS)}`)).toHaveLength(MAX_TIMESTAMPS);
+    const stamps = "<t:0:t>".repeat(MAX_TIMESTAMPS);
+    expect(parse(stamps)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
+    // Nothing after the last one is read, on its line or after it.
+    const nodes = parse(`**a** ${stamps}<t:0:t> **b**\n# c`);
+    expect(nodes.slice(0, 2)).toEqual([{ kind: "bold", children: "a" }, " "]);
+    expect(nodes.slice(2, -3)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
+    expect(nodes.slice(-3)).toEqual(["<t:0:t> **b**", { kind: "break" }, "# c"]);
   });
 
   it("ends a list and the lines after it at the bound", () => {
