@@ -274,6 +274,15 @@ export class InlineParser {
           if (p + 3 > end || text.charCodeAt(p + 1) !== 0x74 || text.charCodeAt(p + 2) !== 0x3a) {
             break; // not `<t:`
           }
+          // Digits, then `>` or `:`, or this is no timestamp: the opener and its digits are
+          // passed here (no digit opens anything) without asking the full reader.
+          let digits = p + 3;
+          while (digits < end && isDigit(text.charCodeAt(digits))) digits++;
+          const next = digits < end ? text.charCodeAt(digits) : 0;
+          if (digits === p + 3 || (next !== 0x3e && next !== 0x3a) /* > : */) {
+            p = digits;
+            continue;
+          }
           const stamp = parseTimestamp(text, p, end, this.clock);
           if (stamp === null) {
             // Only the three characters of the opener are passed; what follows is read on.
@@ -408,6 +417,10 @@ function isLabelStop(code: number): boolean {
 /** `)` or white space. */
 function isTargetStop(code: number): boolean {
   return code === 0x29 || isSpace(code);
+}
+
+function isDigit(code: number): boolean {
+  return code >= 0x30 && code <= 0x39;
 }
 
 /** `.`, `,`, `!`, `?`, `;` and `:` are left out of the end of a bare URL. */

@@ -146,6 +146,9 @@ describe("inline pass", () => {
     ["<t:12:>", "<t:12:>"],
     ["<t:>", "<t:>"],
     ["<t:5 **b**", "<t:5 <b>b</b>"],
+    ["<t:12<t:0:t>", "<t:12<time 1970-01-01T00:00:00.000Z>03:00</time>"],
+    ["<t:1234567890123:t> `c`", "<t:1234567890123:t> <code>c</code>"],
+    ["<t:`c`>", "<t:<code>c</code>>"],
     ["**<t:0:t>**", "<b><time 1970-01-01T00:00:00.000Z>03:00</time></b>"],
   ])("%j", (input, expected) => {
     expect(render(input)).toBe(expected);
