@@ -64,7 +64,8 @@ const fill = (unit: string, size: number) =>
 /**
  * Texts that make a plain left-to-right renderer search the whole rest of the text for
  * every opener at every step, try every `[` against the rest of the line, or build a
- * great many elements; each about `size` characters long.
+ * great many elements, or costly ones (dates formatted for the reader); each about `size`
+ * characters long.
  */
 export function hostileMessages(size: number): Array<[string, string]> {
   return [
