@@ -131,7 +131,10 @@ export class InlineParser {
     this.made = this.stamps = 0;
   }
 
-  /** Whether the current text has made all the runs or timestamps it may; the rest shows as written. */
+  /**
+   * Whether the current text has made all the runs or timestamps it may; the rest shows
+   * as written.
+   */
   get full(): boolean {
     return this.made >= MAX_RUNS || this.stamps >= MAX_TIMESTAMPS;
   }
