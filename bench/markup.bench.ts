@@ -7,7 +7,7 @@ import MarkdownIt from "markdown-it";
 import { Marked } from "marked";
 import { MessageMarkup } from "../ui/messaging/markup/MessageMarkup";
 import { chatCorpus, hostileMessages } from "../ui/messaging/markup/corpus.fixture";
-import { renderMarkup } from "../ui/messaging/markup/render";
+import { renderMarkup as renderMarkupLive } from "../ui/messaging/markup/render";
 
 // Message markup against two general markdown libraries on a generated chat corpus, and
 // single hostile messages of 100 KB.
@@ -21,6 +21,10 @@ import { renderMarkup } from "../ui/messaging/markup/render";
 
 const NOW = 1_700_000_000_000;
 const UTC = { timeZone: "UTC" };
+
+// The runner loads our modules through its own loader, which keeps imports live through
+// getters, and the peers as Node loads them: read once, ours is called as directly as theirs.
+const renderMarkup = renderMarkupLive;
 
 // Messages arrive in JSON from the service: flat strings, not the ropes concatenation makes.
 const messages: string[] = JSON.parse(JSON.stringify(chatCorpus(10_000)));
@@ -85,7 +89,7 @@ function corpusRates(): Record<Parser, number> {
  * is read again and again for a while with nothing kept, so the young generation fills
  * with its elements and is swept within the time taken; the median of three such runs.
  * A message of more runs than the renderer makes (`MAX_RUNS`) is read up to that bound and
- * its rest kept as written, as a list shows it.
+ * its rest kept as written, as a list shows it; so are its timestamps past `MAX_TIMESTAMPS`.
  */
 function hostileTimes(): Array<[string, number]> {
   return hostileMessages(100_000).map(([name, text]) => {

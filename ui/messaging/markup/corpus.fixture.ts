@@ -64,7 +64,8 @@ const fill = (unit: string, size: number) =>
 /**
  * Texts that make a plain left-to-right renderer search the whole rest of the text for
  * every opener at every step, try every `[` against the rest of the line, or build a
- * great many elements; each about `size` characters long.
+ * great many elements, or costly ones (dates formatted for the reader); each about `size`
+ * characters long.
  */
 export function hostileMessages(size: number): Array<[string, string]> {
   return [
@@ -78,6 +79,7 @@ export function hostileMessages(size: number): Array<[string, string]> {
     ["open brackets", fill("[", size)],
     ["masked links without their )", fill("[a](http://x", size)],
     ["failed timestamps", fill("<t:1 ", size)],
+    ["timestamps with date and time", fill("<t:1:f>", size)],
     ["bare URLs", fill("http://a.b/c. ", size)],
     ["lines of quotes, lists and headings", fill("> **a**\n- b *c*\n# d\n", size)],
   ];

@@ -1,6 +1,13 @@
-import { isSpace, isUrlChar } from "./chars";
+import { isSpace as isSpaceLive, isUrlChar as isUrlCharLive } from "./chars";
 import type { Inline, InlineNode, MarkupNode, Runs } from "./nodes";
-import { parseTimestamp, type TimestampClock } from "./timestamp";
+import { parseTimestamp as parseTimestampLive, type TimestampClock } from "./timestamp";
+
+// Called per character or per opener, so read once: a module loader that keeps imports
+// live through getters (the test and benchmark runner's does) would look each one up at
+// every call, which makes a text full of URLs or timestamps a third slower there.
+const isSpace = isSpaceLive;
+const isUrlChar = isUrlCharLive;
+const parseTimestamp = parseTimestampLive;
 
 const STAR = 0x2a;
 const LESS = 0x3c;
@@ -24,8 +31,27 @@ for (const code of [STAR, LESS, UPPER_H, BRACKET, BACKTICK, LOWER_H, BAR, TILDE]
  */
 const CANDIDATE = /[`*<[|~\n]|https?:\/\//gi;
 
+/**
+ * What ends a masked link's label (`]`, or a line feed: no label spans lines) and what
+ * ends its target (white space, the same set as `isSpace`, or `)`). Past its first few
+ * characters a look-ahead may cross the rest of a long line, which the RegExp engine's
+ * own scan does many times quicker than a loop over the characters.
+ */
+const LABEL_STOP = /[\]\n]/g;
+const TARGET_STOP = /[\s)]/g;
+
+/**
+ * Timestamps made for one message text; once they are made, the rest of the text shows as
+ * written, as past `MAX_RUNS`. Each costs the platform's date formatting, and the 4,000
+ * characters the composer lets through hold at most 800 of them.
+ */
+export const MAX_TIMESTAMPS = 1_000;
+
 /** How many plain characters are passed one by one before `CANDIDATE` is asked. */
 const NEAR = 4;
+
+/** How many characters of a label or a target are read one by one before their RegExp. */
+const NEAR_STOP = 32;
 
 /**
  * Runs (plain or formatted, at any depth) made for one message text with their markup;
@@ -75,6 +101,8 @@ export class InlineParser {
   private runs: MarkupNode[] | null = null;
   /** Runs made so far for the current message text. */
   private made = 0;
+  /** Timestamps made so far for the current message text. */
+  private stamps = 0;
 
   /** For every position from `labelFrom` to `labelStop`: the next `]` or line feed. */
   private labelFrom = 0;
@@ -100,12 +128,15 @@ export class InlineParser {
     this.labelFrom = this.targetFrom = 0;
     this.labelStop = this.targetStop = -1;
     this.first = this.runs = null;
-    this.made = 0;
+    this.made = this.stamps = 0;
   }
 
-  /** Whether the current text has made all the runs it may; the rest shows as written. */
+  /**
+   * Whether the current text has made all the runs or timestamps it may; the rest shows
+   * as written.
+   */
   get full(): boolean {
-    return this.made >= MAX_RUNS;
+    return this.made >= MAX_RUNS || this.stamps >= MAX_TIMESTAMPS;
   }
 
   /** The runs of `text[start, end)`, formatted as one text of the pass. */
@@ -167,8 +198,8 @@ export class InlineParser {
         }
         code = text.charCodeAt(p);
       }
-      // Past the bound, the rest of this text (and so of the message) stays as written.
-      if (this.made >= MAX_RUNS) break;
+      // Past either bound, the rest of this text (and so of the message) stays as written.
+      if (this.made >= MAX_RUNS || this.stamps >= MAX_TIMESTAMPS) break;
       // Each case either moves on (`continue`), ends the text as written (`break walk`:
       // an opener without its closer leaves everything from `plain` on as it stands), or
       // emits the plain text before the run and then the run, leaving `p` after it.
@@ -185,7 +216,14 @@ export class InlineParser {
         }
         case BRACKET: {
           const close = this.maskedLink(p, end);
-          if (close < 0) break;
+          if (close < 0) {
+            // Every later `[` before the same `]` shares its label's end and target, and
+            // fails too: a line of them is passed here rather than opener by opener.
+            const stop = this.labelStop < end ? this.labelStop : end;
+            do p++;
+            while (p < stop && text.charCodeAt(p) === BRACKET);
+            continue;
+          }
           this.flush(plain, p);
           const bracket = this.labelStop;
           const label = this.parse(p + 1, bracket);
@@ -239,12 +277,22 @@ export class InlineParser {
           if (p + 3 > end || text.charCodeAt(p + 1) !== 0x74 || text.charCodeAt(p + 2) !== 0x3a) {
             break; // not `<t:`
           }
+          // Digits, then `>` or `:`, or this is no timestamp: the opener and its digits are
+          // passed here (no digit opens anything) without asking the full reader.
+          let digits = p + 3;
+          while (digits < end && isDigit(text.charCodeAt(digits))) digits++;
+          const next = digits < end ? text.charCodeAt(digits) : 0;
+          if (digits === p + 3 || (next !== 0x3e && next !== 0x3a) /* > : */) {
+            p = digits;
+            continue;
+          }
           const stamp = parseTimestamp(text, p, end, this.clock);
           if (stamp === null) {
             // Only the three characters of the opener are passed; what follows is read on.
             p += 3;
             continue;
           }
+          this.stamps++;
           this.flush(plain, p);
           this.push(stamp.node);
           p = plain = stamp.end;
@@ -297,10 +345,11 @@ export class InlineParser {
     if (open + 1 < this.labelFrom || open + 1 > this.labelStop) {
       this.labelFrom = open + 1;
       let i = open + 1;
-      while (i < text.length) {
-        const code = text.charCodeAt(i);
-        if (code === 0x5d || code === 0x0a) break; // ] or line feed
-        i++;
+      const near = i + NEAR_STOP < text.length ? i + NEAR_STOP : text.length;
+      while (i < near && !isLabelStop(text.charCodeAt(i))) i++;
+      if (i === near && near < text.length) {
+        LABEL_STOP.lastIndex = i;
+        i = LABEL_STOP.test(text) ? LABEL_STOP.lastIndex - 1 : text.length;
       }
       this.labelStop = i;
     }
@@ -315,10 +364,11 @@ export class InlineParser {
     if (target < this.targetFrom || target > this.targetStop) {
       this.targetFrom = target;
       let i = target;
-      while (i < text.length) {
-        const code = text.charCodeAt(i);
-        if (code === 0x29 || isSpace(code)) break;
-        i++;
+      const near = i + NEAR_STOP < text.length ? i + NEAR_STOP : text.length;
+      while (i < near && !isTargetStop(text.charCodeAt(i))) i++;
+      if (i === near && near < text.length) {
+        TARGET_STOP.lastIndex = i;
+        i = TARGET_STOP.test(text) ? TARGET_STOP.lastIndex - 1 : text.length;
       }
       this.targetStop = i;
     }
@@ -360,6 +410,20 @@ function schemeLength(text: string, at: number): number {
     return 0;
   }
   return i + 3 - at;
+}
+
+/** `]` or a line feed. */
+function isLabelStop(code: number): boolean {
+  return code === 0x5d || code === 0x0a;
+}
+
+/** `)` or white space. */
+function isTargetStop(code: number): boolean {
+  return code === 0x29 || isSpace(code);
+}
+
+function isDigit(code: number): boolean {
+  return code >= 0x30 && code <= 0x39;
 }
 
 /** `.`, `,`, `!`, `?`, `;` and `:` are left out of the end of a bare URL. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { hostileMessages } from "./corpus.fixture";
-import { MAX_RUNS } from "./inline";
+import { MAX_RUNS, MAX_TIMESTAMPS } from "./inline";
 import type { MarkupNode, Runs } from "./nodes";
 import { MAX_BLOCKS, renderMarkup } from "./render";
 import { show } from "./show.fixture";
@@ -118,6 +118,26 @@ describe("inline pass", () => {
     ["[a](http://e.com)(b)", "<a http://e.com>a</a>(b)"],
     ["[a](http://)", "[a](http://)"],
     ["**[a](http://e.com)**", "<b><a http://e.com>a</a></b>"],
+    ["[[[a](http://e.com)", "<a http://e.com>[[a</a>"],
+    ["[[x]][a](http://e.com)", "[[x]]<a http://e.com>a</a>"],
+    ["[[ **b** [a](http://e.com)", "<a http://e.com>[ <b>b</b> [a</a>"],
+    ["[x](https://e.com/a\u00a0b)", "[x](<a https://e.com/a>https://e.com/a</a>\u00a0b)"],
+    ["[x](https://e.com/a\u3000)", "[x](<a https://e.com/a>https://e.com/a</a>\u3000)"],
+    ["[a\n](http://e.com)", "[a<br>](<a http://e.com>http://e.com</a>)"],
+    ["*[a*](http://e.com)", "<i>[a</i>](<a http://e.com>http://e.com</a>)"],
+    // labels and targets longer than the stretch read by hand before the RegExp scan
+    [
+      `[${"l".repeat(40)}](http://${"t".repeat(40)})`,
+      `<a http://${"t".repeat(40)}>${"l".repeat(40)}</a>`,
+    ],
+    [
+      `[${"l".repeat(40)}\n](http://e.com)`,
+      `[${"l".repeat(40)}<br>](<a http://e.com>http://e.com</a>)`,
+    ],
+    [
+      `[a](http://${"t".repeat(40)}\u00a0)`,
+      `[a](<a http://${"t".repeat(40)}>http://${"t".repeat(40)}</a>\u00a0)`,
+    ],
     // timestamps
     ["<t:0:d>", "<time 1970-01-01T00:00:00.000Z>01.01.1970</time>"],
     ["<t:1234567890123>", "<t:1234567890123>"],
@@ -126,6 +146,9 @@ describe("inline pass", () => {
     ["<t:12:>", "<t:12:>"],
     ["<t:>", "<t:>"],
     ["<t:5 **b**", "<t:5 <b>b</b>"],
+    ["<t:12<t:0:t>", "<t:12<time 1970-01-01T00:00:00.000Z>03:00</time>"],
+    ["<t:1234567890123:t> `c`", "<t:1234567890123:t> <code>c</code>"],
+    ["<t:`c`>", "<t:<code>c</code>>"],
     ["**<t:0:t>**", "<b><time 1970-01-01T00:00:00.000Z>03:00</time></b>"],
   ])("%j", (input, expected) => {
     expect(render(input)).toBe(expected);
@@ -204,6 +227,17 @@ describe("a text of a great many runs", () => {
     expect(over).toHaveLength(MAX_RUNS + 1);
     expect(over.at(-2)).toEqual(code("a"));
     expect(over.at(-1)).toBe("`a`");
+  });
+
+  it("makes as many timestamps as their own bound allows, and shows the rest as written", () => {
+    const stamp = { kind: "timestamp", iso: "1970-01-01T00:00:00.000Z", text: "03:00", style: "t" };
+    const stamps = "<t:0:t>".repeat(MAX_TIMESTAMPS);
+    expect(parse(stamps)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
+    // Nothing after the last one is read, on its line or after it.
+    const nodes = parse(`**a** ${stamps}<t:0:t> **b**\n# c`);
+    expect(nodes.slice(0, 2)).toEqual([{ kind: "bold", children: "a" }, " "]);
+    expect(nodes.slice(2, -3)).toEqual(Array(MAX_TIMESTAMPS).fill(stamp));
+    expect(nodes.slice(-3)).toEqual(["<t:0:t> **b**", { kind: "break" }, "# c"]);
   });
 
   it("ends a list and the lines after it at the bound", () => {

@@ -1,7 +1,12 @@
-import { isSpace, skipSpaces } from "./chars";
+import { isSpace as isSpaceLive, skipSpaces as skipSpacesLive } from "./chars";
 import { InlineParser } from "./inline";
 import type { BlockNode, ListItem, MarkupNode } from "./nodes";
 import type { TimestampClock } from "./timestamp";
+
+// Called for every line, so read once: a module loader that keeps imports live through
+// getters (the test and benchmark runner's does) would look each one up at every call.
+const isSpace = isSpaceLive;
+const skipSpaces = skipSpacesLive;
 
 const BREAK: BlockNode = Object.freeze({ kind: "break" });
 
