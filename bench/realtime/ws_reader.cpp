@@ -152,7 +152,6 @@ struct Socket {
     size_t index = 0;
     int fd = -1;
     State state = State::waiting;
-    bool want_out = false;
     bool shut_when_written = false;
     std::string head;             // the upgrade answer so far
     std::string expected_accept;  // Sec-WebSocket-Accept the server must answer
@@ -352,9 +351,12 @@ private:
             address.sin_port = htons(static_cast<uint16_t>(audience.port));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             socket.state = Socket::State::connecting;
-            socket.want_out = true;  // until connected; the first flush then asks for reads only
             epoll_event ev{};
-            ev.events = EPOLLOUT;
+            // Edge-triggered: a socket is read until a short read (all there was), and epoll
+            // reports it again only when more arrives; level-triggered, epoll polls every
+            // socket it returned once more, which cost about as much as the reads themselves.
+            // EPOLLOUT fires once connected, then only when a full send buffer drains.
+            ev.events = EPOLLIN | EPOLLOUT | EPOLLET;
             ev.data.ptr = &socket;
             epoll_ctl(epoll_, EPOLL_CTL_ADD, socket.fd, &ev);
             if (::connect(socket.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 &&
@@ -545,10 +547,9 @@ private:
     static void message(Socket& socket, const char* text, size_t size, double& now) {
         Audience& audience = *socket.audience;
         if (!audience.phase) return;
-        std::string_view view(text, size);
-        size_t mark = view.find(kMark);
-        if (mark == std::string_view::npos || view.find(kOp) == std::string_view::npos) return;
-        const char* at = text + mark + kMark.size();
+        const auto* mark = static_cast<const char*>(memmem(text, size, kMark.data(), kMark.size()));
+        if (mark == nullptr || memmem(text, size, kOp.data(), kOp.size()) == nullptr) return;
+        const char* at = mark + kMark.size();
         const char* end = text + size;
         int64_t id = number(at, end);
         if (at == end || *at != '-') return;
@@ -598,14 +599,6 @@ private:
         if (socket.out.empty() && socket.shut_when_written) {
             shutdown(socket.fd, SHUT_WR);
             socket.shut_when_written = false;
-        }
-        bool want_out = !socket.out.empty();
-        if (want_out != socket.want_out) {
-            socket.want_out = want_out;
-            epoll_event ev{};
-            ev.events = EPOLLIN | (want_out ? EPOLLOUT : 0u);
-            ev.data.ptr = &socket;
-            epoll_ctl(epoll_, EPOLL_CTL_MOD, socket.fd, &ev);
         }
     }
 
