@@ -15,12 +15,13 @@
 // The clients are one small native program (zelvo-ws-reader, built from ws_reader.cpp
 // into <build>/bench), one thread around one epoll, cheap enough that the figures show the
 // servers rather than the reader; the posts leave from this process, which reads no
-// WebSocket. Receipts and post times are both taken on the monotonic clock. Every
-// delivery is counted per socket: none may be lost or arrive twice.
+// WebSocket. A receipt is when the kernel took the frame into the client's socket, so the
+// reader's own delays do not count as the servers'; receipts and post times are both on the
+// monotonic clock. Every delivery is counted per socket: none may be lost or arrive twice.
 //
 // usage: node bench/realtime/fanout.mjs [build-dir]
 //   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE,
-//        FANOUT_STORM, FANOUT_ROUNDS
+//        FANOUT_STORM, FANOUT_ROUNDS, FANOUT_READER_PAUSE_US
 // Writes <build>/bench/results/realtime.json; exits non-zero when a delivery was lost or
 // duplicated, or a client saw a frame it could not account for.
 import { execFileSync, spawn } from "node:child_process";
@@ -46,6 +47,9 @@ const USERS = 20; // connections are spread over this many accounts
 // The password registerConfirmed gives every account it makes (the login storm signs in with it).
 const PASSWORD = "пароль-надёжный-1";
 const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
+// The reader's rest after each batch of socket events (µs): receipts are the kernel's own
+// arrival stamps, so the rest only gathers more deliveries per wake-up.
+const READER_PAUSE_US = Number(process.env.FANOUT_READER_PAUSE_US ?? 1000);
 const WARM_UP = 20; // connections opened and closed before the memory is measured
 const agent = new Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
 const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
@@ -179,7 +183,7 @@ class Readers {
       throw new Error(
         `${program} is missing: build it (cmake --build <build> --target zelvo-ws-reader)`,
       );
-    this.child = spawn(program, [], { stdio: ["pipe", "pipe", "inherit"] });
+    this.child = spawn(program, [String(READER_PAUSE_US)], { stdio: ["pipe", "pipe", "inherit"] });
     this.pid = this.child.pid;
     this.waiting = new Map(); // request id → { resolve, reject }
     this.completions = new Map(); // "audience/phase" → resolve
@@ -192,7 +196,7 @@ class Readers {
       this.#broken(new Error(`zelvo-ws-reader exited (${code ?? signal})`)),
     );
     let buffered = "";
-    this.child.stdout.setEncoding("latin1");
+    this.child.stdout.setEncoding("utf8");
     this.child.stdout.on("data", (chunk) => {
       buffered += chunk;
       let nl;

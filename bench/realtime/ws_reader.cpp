@@ -3,9 +3,13 @@
 // measures cost. Each socket does its own upgrade as the interface's client does (the token
 // in the query string), reads the servers' unmasked frames, puts fragmented messages back
 // together, answers pings with masked pongs, and finds a benchmark message's phase and
-// sequence number by byte search (no JSON parse). The receipt time is taken once per read,
-// for every message in it, on CLOCK_MONOTONIC: the clock Node's process.hrtime() reads, so
-// the posting process and this one compare times directly.
+// sequence number by byte search (no JSON parse). A receipt is the kernel's stamp of when
+// the read's last bytes reached the socket (SO_TIMESTAMPNS), so how late this program gets
+// to read does not count as the server's; it is given on CLOCK_MONOTONIC, the clock Node's
+// process.hrtime() reads, so the posting process and this one compare times directly.
+//
+// usage: zelvo-ws-reader [PAUSE_US]   a rest after each batch of events, so that one wake-up
+//                                     reads more deliveries (default 0)
 //
 // Commands, one a line on stdin; each is answered with one JSON line on stdout carrying
 // {"reply":ID,...} ({"reply":ID,"error":"…"} when it failed):
@@ -55,6 +59,15 @@ constexpr size_t kHandshakesAtOnce = 200;  // a listen backlog is not made for t
 constexpr size_t kHeadLimit = 16 * 1024;
 constexpr uint64_t kFrameLimit = 64u << 20;
 constexpr double kCloseWaitMs = 1000;
+
+/** The real-time clock minus the monotonic one, to turn the kernel's stamps into the latter. */
+int64_t clock_offset_ns() {
+    timespec real{};
+    timespec mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return (int64_t{real.tv_sec} - mono.tv_sec) * 1'000'000'000 + (real.tv_nsec - mono.tv_nsec);
+}
 
 double now_ms() {
     timespec ts{};
@@ -178,7 +191,8 @@ struct Audience {
 
 class Reader {
 public:
-    Reader() : epoll_(epoll_create1(EPOLL_CLOEXEC)), buffer_(256 * 1024) {
+    explicit Reader(long pause_us)
+        : epoll_(epoll_create1(EPOLL_CLOEXEC)), buffer_(256 * 1024), pause_us_(pause_us) {
         epoll_event ev{};
         ev.events = EPOLLIN;
         ev.data.ptr = nullptr;  // stdin
@@ -190,6 +204,7 @@ public:
         while (!input_done_) {
             int n = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), wait_ms());
             if (n < 0 && errno != EINTR) return 1;
+            real_minus_monotonic_ns_ = clock_offset_ns();
             for (int i = 0; i < n; i++) {
                 auto* socket = static_cast<Socket*>(events[i].data.ptr);
                 if (socket == nullptr)
@@ -199,6 +214,12 @@ public:
             }
             expire_closes();
             graveyard_.clear();  // audiences closed in this batch: no event refers to them now
+            // What arrives meanwhile is read in one go, still stamped by the kernel as it
+            // arrives: far fewer wake-ups for the same deliveries.
+            if (n > 0 && pause_us_ > 0) {
+                timespec pause{0, pause_us_ * 1000};
+                nanosleep(&pause, nullptr);
+            }
         }
         return 0;
     }
@@ -206,6 +227,8 @@ public:
 private:
     int epoll_;
     std::vector<char> buffer_;  // every socket reads here; a cut frame is copied out
+    long pause_us_;             // a rest after each batch of events
+    int64_t real_minus_monotonic_ns_ = 0;
     std::string commands_;
     bool input_done_ = false;
     std::map<int64_t, std::unique_ptr<Audience>> audiences_;
@@ -346,6 +369,7 @@ private:
             if (socket.fd < 0) return fail(socket, std::string("socket: ") + std::strerror(errno));
             int one = 1;
             setsockopt(socket.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            setsockopt(socket.fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
             sockaddr_in address{};
             address.sin_family = AF_INET;
             address.sin_port = htons(static_cast<uint16_t>(audience.port));
@@ -423,6 +447,22 @@ private:
 
     // ---- reading ----
 
+    /**
+     * When the kernel took in the last bytes of a read (SO_TIMESTAMPNS, on the real-time
+     * clock), as ms on the monotonic clock: how late this program reads does not count.
+     * Without the stamp, now.
+     */
+    double arrival_ms(msghdr& header) const {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c)) {
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+            timespec ts{};
+            std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+            int64_t real_ns = int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+            return static_cast<double>(real_ns - real_minus_monotonic_ns_) / 1e6;
+        }
+        return now_ms();
+    }
+
     void on_event(Socket& socket, uint32_t events) {
         if (socket.fd < 0) return;  // closed earlier in this batch
         if (socket.state == Socket::State::connecting) {
@@ -434,10 +474,17 @@ private:
     }
 
     void read_socket(Socket& socket) {
-        double now = 0;  // taken at the first message of this read
         for (;;) {
-            ssize_t n = read(socket.fd, buffer_.data(), buffer_.size());
+            iovec io{buffer_.data(), buffer_.size()};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+            msghdr header{};
+            header.msg_iov = &io;
+            header.msg_iovlen = 1;
+            header.msg_control = control;
+            header.msg_controllen = sizeof control;
+            ssize_t n = recvmsg(socket.fd, &header, 0);
             if (n > 0) {
+                double now = arrival_ms(header);
                 auto size = static_cast<size_t>(n);
                 if (socket.state == Socket::State::upgrading)
                     on_upgrade_bytes(socket, buffer_.data(), size, now);
@@ -673,12 +720,13 @@ private:
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // Thousands of sockets: take every descriptor the hard limit allows.
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    return Reader().run();
+    long pause_us = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+    return Reader(std::clamp(pause_us, 0L, 999'999L)).run();
 }
