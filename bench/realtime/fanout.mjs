@@ -189,6 +189,7 @@ class Readers {
     this.completions = new Map(); // "audience/phase" → resolve
     this.audiences = new Map(); // name → the number the reader knows it by
     this.requests = 0;
+    this.numbered = 0;
     this.exited = new Promise((resolve) => this.child.once("exit", resolve));
     this.child.once("error", (e) => this.#broken(e));
     this.child.stdin.on("error", (e) => this.#broken(e));
@@ -220,6 +221,7 @@ class Readers {
   }
 
   #broken(error) {
+    this.broken ??= error;
     for (const waiter of this.waiting.values()) waiter.reject(error);
     this.waiting.clear();
   }
@@ -227,13 +229,14 @@ class Readers {
   #ask(...words) {
     const id = ++this.requests;
     return new Promise((resolve, reject) => {
+      if (this.broken) return reject(this.broken);
       this.waiting.set(id, { resolve, reject });
       this.child.stdin.write(`${id} ${words.join(" ")}\n`);
     });
   }
 
   #number(audience) {
-    if (!this.audiences.has(audience)) this.audiences.set(audience, this.audiences.size + 1);
+    if (!this.audiences.has(audience)) this.audiences.set(audience, ++this.numbered);
     return this.audiences.get(audience);
   }
 
