@@ -16,10 +16,10 @@
 // into <build>/bench), one thread around one epoll, cheap enough that the figures show the
 // servers rather than the reader; the posts leave from this process, which reads no
 // WebSocket. A receipt is when the kernel took the frame into the client's socket (for
-// frames read together, when the last of them arrived: late by at most the reader's 1 ms
-// rest, never early), so the reader's own delays do not count as the servers'; receipts and
-// post times are both on the monotonic clock. Every delivery is counted per socket: none
-// may be lost or arrive twice.
+// frames read together, when the last of them arrived: never early, late only by the gap
+// between two reads of that socket), so the reader's own delays do not count as the
+// servers'; receipts and post times are both on the monotonic clock. Every delivery is
+// counted per socket: none may be lost or arrive twice.
 //
 // usage: node bench/realtime/fanout.mjs [build-dir]
 //   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE,
