@@ -12,23 +12,26 @@
 //   - paced: PACED_MESSAGES posts at PACED_RATE a second; p50/p99;
 //   - zelvo-server only: paced again while another process signs in over and over
 //     (STORM concurrent sign-ins); its p99 against the quiet paced p99.
-// The clients are raw sockets in READERS worker threads (ws-readers.mjs), cheap enough
-// that the paced figures show the servers rather than the reader; the posts leave from
-// the main thread, which reads no socket. Every delivery is counted per socket: none may
-// be lost or arrive twice.
+// The clients are one small native program (zelvo-ws-reader, built from ws_reader.cpp
+// into <build>/bench), one thread around one epoll, cheap enough that the figures show the
+// servers rather than the reader; the posts leave from this process, which reads no
+// WebSocket. A receipt is when the kernel took the frame into the client's socket (for
+// frames read together, when the last of them arrived: never early, late only by the gap
+// between two reads of that socket), so the reader's own delays do not count as the
+// servers'; receipts and post times are both on the monotonic clock. Every delivery is
+// counted per socket: none may be lost or arrive twice.
 //
 // usage: node bench/realtime/fanout.mjs [build-dir]
 //   env: FANOUT_CLIENTS, FANOUT_MESSAGES, FANOUT_PACED_MESSAGES, FANOUT_PACED_RATE,
-//        FANOUT_STORM, FANOUT_ROUNDS, FANOUT_READERS
+//        FANOUT_STORM, FANOUT_ROUNDS, FANOUT_READER_PAUSE_US
 // Writes <build>/bench/results/realtime.json; exits non-zero when a delivery was lost or
 // duplicated, or a client saw a frame it could not account for.
 import { execFileSync, spawn } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
-import { Worker } from "node:worker_threads";
+import { registerConfirmed } from "../../e2e/service-api.mjs";
 import { row, writeResults } from "./results.mjs";
 import { startService } from "./service.mjs";
 
@@ -42,10 +45,13 @@ const PACED_MESSAGES = Number(process.env.FANOUT_PACED_MESSAGES ?? 30);
 const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 10); // messages per second
 const STORM = Number(process.env.FANOUT_STORM ?? 6);
 const ROUNDS = Math.max(1, Number(process.env.FANOUT_ROUNDS ?? 5));
-const READERS = Math.max(1, Number(process.env.FANOUT_READERS ?? 2));
 const USERS = 20; // connections are spread over this many accounts
-const PASSWORD = "bench-password";
+// The password registerConfirmed gives every account it makes (the login storm signs in with it).
+const PASSWORD = "пароль-надёжный-1";
 const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
+// The reader's rest after each batch of socket events (µs): receipts are the kernel's own
+// arrival stamps, so the rest only gathers more deliveries per wake-up.
+const READER_PAUSE_US = Number(process.env.FANOUT_READER_PAUSE_US ?? 1000);
 const WARM_UP = 20; // connections opened and closed before the memory is measured
 const agent = new Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
 const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
@@ -63,15 +69,31 @@ function memoryKiB(pid, field = "VmRSS") {
   return m ? Number(m[1]) : NaN;
 }
 
-/** CPU seconds this process (the posting thread and every reader thread) has used. */
+/**
+ * CPU seconds a process's threads have run, to the nanosecond (`schedstat`: the ticks of
+ * `stat` are too coarse for the few milliseconds the reader spends on a paced phase).
+ */
+function runSeconds(pid) {
+  let ns = 0;
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
+    } catch {
+      // a thread that ended meanwhile
+    }
+  }
+  return ns / 1e9;
+}
+
+/** CPU seconds this process (the posting side) has used. */
 function ownCpuSeconds() {
   const { user, system } = process.cpuUsage();
   return (user + system) / 1e6;
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// The clock every thread shares: receipts are taken in the reader threads.
-const clock = () => performance.timeOrigin + performance.now();
+// CLOCK_MONOTONIC in ms: the clock the reader takes its receipts on.
+const clock = () => Number(process.hrtime.bigint()) / 1e6;
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.floor(s.length / 2)] ?? NaN;
@@ -135,16 +157,7 @@ async function prepareZelvo(port) {
   const logins = [];
   for (let i = 0; i < USERS; i++) {
     const email = `bench${i}@example.test`;
-    const reg = await call(port, "POST", "/api/v1/auth/register", {
-      username: `bench${i}`,
-      email,
-      password: PASSWORD,
-      accepted_terms: true,
-    });
-    const pair = await call(port, "POST", "/api/v1/auth/email/verify", {
-      email,
-      code: reg.dev_verification_code,
-    });
+    const pair = await registerConfirmed(`http://127.0.0.1:${port}`, `bench${i}`, email);
     tokens.push(pair.access_token);
     logins.push(`${email}:${PASSWORD}`);
   }
@@ -162,24 +175,45 @@ async function prepareZelvo(port) {
   return { tokens, logins, channel: channels[0].id };
 }
 
-/** The reader threads; each holds an equal share of every audience's sockets. */
+/**
+ * The WebSocket clients: one zelvo-ws-reader process (bench/realtime/ws_reader.cpp) holding
+ * every audience's sockets, spoken to in lines on its stdin and JSON lines on its stdout.
+ */
 class Readers {
-  constructor(count) {
-    this.workers = Array.from({ length: count }, () => {
-      const worker = new Worker(join(here, "ws-readers.mjs"));
-      worker.on("message", (m) => this.#heard(m));
-      worker.on("error", (e) => this.#broken(e));
-      return worker;
-    });
+  constructor(program) {
+    if (!existsSync(program))
+      throw new Error(
+        `${program} is missing: build it (cmake --build <build> --target zelvo-ws-reader)`,
+      );
+    this.child = spawn(program, [String(READER_PAUSE_US)], { stdio: ["pipe", "pipe", "inherit"] });
+    this.pid = this.child.pid;
     this.waiting = new Map(); // request id → { resolve, reject }
-    this.completions = new Map(); // "audience/phase" → { left, resolve }
+    this.completions = new Map(); // "audience/phase" → resolve
+    this.audiences = new Map(); // name → the number the reader knows it by
     this.requests = 0;
+    this.numbered = 0;
+    this.exited = new Promise((resolve) => this.child.once("exit", resolve));
+    this.child.once("error", (e) => this.#broken(e));
+    this.child.stdin.on("error", (e) => this.#broken(e));
+    this.child.once("exit", (code, signal) =>
+      this.#broken(new Error(`zelvo-ws-reader exited (${code ?? signal})`)),
+    );
+    let buffered = "";
+    this.child.stdout.setEncoding("utf8");
+    this.child.stdout.on("data", (chunk) => {
+      buffered += chunk;
+      let nl;
+      while ((nl = buffered.indexOf("\n")) >= 0) {
+        const line = buffered.slice(0, nl);
+        buffered = buffered.slice(nl + 1);
+        this.#heard(JSON.parse(line));
+      }
+    });
   }
 
   #heard(message) {
     if (message.type === "complete") {
-      const waiter = this.completions.get(`${message.audience}/${message.phase}`);
-      if (waiter && --waiter.left === 0) waiter.resolve();
+      this.completions.get(`${message.audience}/${message.phase}`)?.();
       return;
     }
     const waiter = this.waiting.get(message.reply);
@@ -189,63 +223,71 @@ class Readers {
   }
 
   #broken(error) {
+    this.broken ??= error;
     for (const waiter of this.waiting.values()) waiter.reject(error);
     this.waiting.clear();
   }
 
-  #ask(worker, message) {
+  #ask(...words) {
     const id = ++this.requests;
     return new Promise((resolve, reject) => {
+      if (this.broken) return reject(this.broken);
       this.waiting.set(id, { resolve, reject });
-      worker.postMessage({ ...message, id });
+      this.child.stdin.write(`${id} ${words.join(" ")}\n`);
     });
   }
 
-  #all(message) {
-    return Promise.all(this.workers.map((w) => this.#ask(w, message)));
+  #number(audience) {
+    if (!this.audiences.has(audience)) this.audiences.set(audience, ++this.numbered);
+    return this.audiences.get(audience);
   }
 
   /** `count` clients of `audience`, socket i signing in with tokens[i % tokens.length]. */
   async connect(audience, port, tokens, count) {
-    const share = Math.ceil(count / this.workers.length);
-    await Promise.all(
-      this.workers.map((w, k) =>
-        this.#ask(w, {
-          type: "connect",
-          audience,
-          port,
-          tokens,
-          first: k * share,
-          count: Math.max(0, Math.min(share, count - k * share)),
-        }),
-      ),
+    await this.#ask(
+      "connect",
+      this.#number(audience),
+      port,
+      count,
+      ...tokens.map(encodeURIComponent),
     );
   }
 
   /**
-   * Counts `messages` messages of `phase` from now on; resolves, once every thread counts,
+   * Counts `messages` messages of `phase` from now on; resolves, once the reader counts,
    * to { complete }: a promise kept when every message reached every socket.
    */
   async arm(audience, phase, messages) {
-    const complete = new Promise((resolve) =>
-      this.completions.set(`${audience}/${phase}`, { left: this.workers.length, resolve }),
-    );
-    await this.#all({ type: "arm", audience, phase, messages });
+    const number = this.#number(audience);
+    const complete = new Promise((resolve) => this.completions.set(`${number}/${phase}`, resolve));
+    await this.#ask("arm", number, phase, messages);
     return { complete };
   }
 
-  /** Stops counting; every thread's receipts (slot socket × messages + seq, 0: none). */
+  /**
+   * Stops counting; the receipts (one per socket × message + seq, ms on the monotonic
+   * clock, 0: none), deliveries, duplicates, stray frames and failures.
+   */
   async end(audience, phase) {
-    this.completions.delete(`${audience}/${phase}`);
-    return this.#all({ type: "end", audience });
+    const number = this.#number(audience);
+    this.completions.delete(`${number}/${phase}`);
+    const answer = await this.#ask("end", number);
+    // Copied out: a Float64Array needs its bytes aligned, which the decoded buffer is not.
+    const bytes = Buffer.from(answer.receipts, "base64");
+    const receipts = new Float64Array(bytes.length / 8);
+    Buffer.from(receipts.buffer).set(bytes);
+    return { ...answer, receipts };
   }
 
-  close(audience) {
-    return this.#all({ type: "close", audience });
+  async close(audience) {
+    await this.#ask("close", this.#number(audience));
+    this.audiences.delete(audience);
   }
 
-  stop() {
-    return Promise.all(this.workers.map((w) => w.terminate()));
+  /** Ends the reader (it stops when its input does). */
+  async stop() {
+    this.child.stdin.end();
+    await this.exited;
   }
 }
 
@@ -269,6 +311,7 @@ async function measure(server, readers, { rate, count }) {
   };
   const cpuBefore = cpuSeconds(pid);
   const ownBefore = ownCpuSeconds();
+  const readerBefore = runSeconds(readers.pid);
   const started = clock();
   if (rate > 0) {
     const posts = [];
@@ -288,28 +331,18 @@ async function measure(server, readers, { rate, count }) {
   await Promise.race([complete, sleep(Number(process.env.FANOUT_PHASE_LIMIT_MS ?? 120000))]);
   const cpu = cpuSeconds(pid) - cpuBefore;
   const own = ownCpuSeconds() - ownBefore;
+  const reader = runSeconds(readers.pid) - readerBefore;
   // Late duplicates, and frames of no phase, would show in this while.
   await sleep(200);
-  const parts = await readers.end(name, id);
-  let delivered = 0;
-  let duplicated = 0;
-  let stray = 0;
+  const { delivered, duplicated, stray, failures, receipts } = await readers.end(name, id);
   let lastReceipt = started;
-  const failures = [];
-  const latencies = new Float64Array(CLIENTS * count);
+  const latencies = new Float64Array(receipts.length);
   let n = 0;
-  for (const part of parts) {
-    delivered += part.delivered;
-    duplicated += part.duplicated;
-    stray += part.stray;
-    failures.push(...part.failures);
-    const receipts = part.receipts;
-    for (let slot = 0; slot < receipts.length; slot++) {
-      const at = receipts[slot];
-      if (at === 0) continue;
-      latencies[n++] = at - sentAt[slot % count];
-      if (at > lastReceipt) lastReceipt = at;
-    }
+  for (let slot = 0; slot < receipts.length; slot++) {
+    const at = receipts[slot];
+    if (at === 0) continue;
+    latencies[n++] = at - sentAt[slot % count];
+    if (at > lastReceipt) lastReceipt = at;
   }
   const sorted = latencies.subarray(0, n).sort();
   const pct = (p) => (n ? sorted[Math.min(n - 1, Math.floor((p / 100) * n))] : NaN);
@@ -322,7 +355,8 @@ async function measure(server, readers, { rate, count }) {
     failures,
     perSecond: delivered / ((lastReceipt - started) / 1000),
     cpuPerDeliveryUs: (cpu * 1e6) / Math.max(1, delivered),
-    clientCpuPerDeliveryUs: (own * 1e6) / Math.max(1, delivered),
+    clientCpuPerDeliveryUs: (reader * 1e6) / Math.max(1, delivered),
+    posterCpuPerDeliveryUs: (own * 1e6) / Math.max(1, delivered),
     p50: pct(50),
     p99: pct(99),
   };
@@ -371,7 +405,7 @@ function describe(r) {
   const phase = (label, p) =>
     `  ${label.padEnd(22)} ${`${p.delivered}/${p.expected}`.padStart(13)} ${p.perSecond.toFixed(0).padStart(9)}/s ` +
     `p50 ${p.p50.toFixed(1).padStart(6)} ms  p99 ${p.p99.toFixed(1).padStart(6)} ms  ` +
-    `${p.cpuPerDeliveryUs.toFixed(2).padStart(6)} µs CPU/delivery (client ${p.clientCpuPerDeliveryUs.toFixed(2)})` +
+    `${p.cpuPerDeliveryUs.toFixed(2).padStart(6)} µs CPU/delivery (reader ${p.clientCpuPerDeliveryUs.toFixed(2)}, poster ${p.posterCpuPerDeliveryUs.toFixed(2)})` +
     (p.lost || p.duplicated || p.stray
       ? `  lost ${p.lost} dup ${p.duplicated} stray ${p.stray}`
       : "") +
@@ -396,7 +430,7 @@ function mid(server, phase, figure) {
 }
 
 async function main() {
-  const readers = new Readers(READERS);
+  const readers = new Readers(join(build, "bench", "zelvo-ws-reader"));
   const zelvo = await startService({ build, args: ["--no-address-limits"] });
   let peer;
   let ours, node;
@@ -444,7 +478,7 @@ async function main() {
   }
 
   console.log(
-    `realtime fan-out: ${CLIENTS} clients in ${READERS} reader threads; ${ROUNDS} rounds of: ` +
+    `realtime fan-out: ${CLIENTS} clients per server in one reader process; ${ROUNDS} rounds of: ` +
       `saturated ${MESSAGES} messages (${IN_FLIGHT} in flight), paced ${PACED_MESSAGES} at ${PACED_RATE}/s` +
       (STORM > 0 ? `, paced with a login storm (${STORM} at once; zelvo-server only)` : ""),
   );

@@ -11,6 +11,7 @@ import { statSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
+import { registerConfirmed } from "../../e2e/service-api.mjs";
 import { row, writeResults } from "./results.mjs";
 import { startService } from "./service.mjs";
 
@@ -18,6 +19,8 @@ const build = process.argv[2] ?? "build";
 const uiDir = process.argv[3] ?? "ui/dist";
 const ROUNDS = Number(process.env.STARTUP_ROUNDS ?? 20);
 const MESSAGES = 1000;
+// The password registerConfirmed gives every account it makes.
+const PASSWORD = "пароль-надёжный-1";
 const agent = new Agent({ keepAlive: true, maxSockets: 8 });
 const serviceTimes = []; // {path, us} from the service's log
 
@@ -54,17 +57,8 @@ async function prepare(port) {
   const accounts = [];
   for (let i = 0; i < 20; i++) {
     const email = `start${i}@example.test`;
-    const reg = await call(port, "POST", "/api/v1/auth/register", {
-      username: `start${i}`,
-      email,
-      password: "start-password",
-      accepted_terms: true,
-    });
-    const pair = await call(port, "POST", "/api/v1/auth/email/verify", {
-      email,
-      code: reg.body.dev_verification_code,
-    });
-    accounts.push({ email, token: pair.body.access_token });
+    const pair = await registerConfirmed(`http://127.0.0.1:${port}`, `start${i}`, email);
+    accounts.push({ email, token: pair.access_token });
   }
   const owner = accounts[0];
   const server = (await call(port, "POST", "/api/v1/servers", { name: "Start" }, owner.token)).body;
@@ -131,9 +125,8 @@ async function main() {
     serviceTimes.length = 0;
     for (let round = 0; round < ROUNDS; round++) {
       const t0 = performance.now();
-      const pair = (
-        await call(port, "POST", "/api/v1/auth/login", { email, password: "start-password" })
-      ).body;
+      const pair = (await call(port, "POST", "/api/v1/auth/login", { email, password: PASSWORD }))
+        .body;
       signIn.push(performance.now() - t0);
       // One at a time: each request's own cost, not its wait behind the others.
       for (const p of startPaths) await call(port, "GET", p, undefined, pair.access_token);
