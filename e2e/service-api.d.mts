@@ -7,6 +7,9 @@ export function serviceCall<T>(
   body?: unknown,
 ): Promise<T>;
 
+/** The password every account made by `registerConfirmed` signs in with. */
+export const ACCOUNT_PASSWORD: string;
+
 /** Registers `username` with `email` and confirms it with the development code. */
 export function registerConfirmed(
   base: string,

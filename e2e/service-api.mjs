@@ -17,12 +17,15 @@ export async function serviceCall(base, method, path, token, body) {
   return text ? JSON.parse(text) : undefined;
 }
 
+/** The password every account made by `registerConfirmed` signs in with. */
+export const ACCOUNT_PASSWORD = "пароль-надёжный-1";
+
 /** Registers `username` with `email` and confirms it with the development code. */
 export async function registerConfirmed(base, username, email) {
   const { dev_verification_code: code } = await serviceCall(base, "POST", "/auth/register", null, {
     username,
     email,
-    password: "пароль-надёжный-1",
+    password: ACCOUNT_PASSWORD,
     accepted_terms: true,
   });
   return serviceCall(base, "POST", "/auth/email/verify", null, { email, code });

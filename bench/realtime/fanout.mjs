@@ -31,7 +31,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { Agent, request } from "node:http";
-import { registerConfirmed } from "../../e2e/service-api.mjs";
+import { ACCOUNT_PASSWORD as PASSWORD, registerConfirmed } from "../../e2e/service-api.mjs";
 import { row, writeResults } from "./results.mjs";
 import { startService } from "./service.mjs";
 
@@ -46,8 +46,6 @@ const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 10); // messages per 
 const STORM = Number(process.env.FANOUT_STORM ?? 6);
 const ROUNDS = Math.max(1, Number(process.env.FANOUT_ROUNDS ?? 5));
 const USERS = 20; // connections are spread over this many accounts
-// The password registerConfirmed gives every account it makes (the login storm signs in with it).
-const PASSWORD = "пароль-надёжный-1";
 const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
 // The reader's rest after each batch of socket events (µs): receipts are the kernel's own
 // arrival stamps, so the rest only gathers more deliveries per wake-up.

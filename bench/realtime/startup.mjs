@@ -11,7 +11,7 @@ import { statSync } from "node:fs";
 import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { Agent, request } from "node:http";
-import { registerConfirmed } from "../../e2e/service-api.mjs";
+import { ACCOUNT_PASSWORD as PASSWORD, registerConfirmed } from "../../e2e/service-api.mjs";
 import { row, writeResults } from "./results.mjs";
 import { startService } from "./service.mjs";
 
@@ -19,8 +19,6 @@ const build = process.argv[2] ?? "build";
 const uiDir = process.argv[3] ?? "ui/dist";
 const ROUNDS = Number(process.env.STARTUP_ROUNDS ?? 20);
 const MESSAGES = 1000;
-// The password registerConfirmed gives every account it makes.
-const PASSWORD = "пароль-надёжный-1";
 const agent = new Agent({ keepAlive: true, maxSockets: 8 });
 const serviceTimes = []; // {path, us} from the service's log
 
