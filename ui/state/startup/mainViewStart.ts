@@ -69,17 +69,21 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
 
 /**
  * The friends step for the stored token and each new one. Friends, requests, blocks and
- * conversations are not on the server zone's first screen: their requests and redraws wait
- * until the open channel's messages are drawn (at once when the window has no list to
- * draw), so they do not share the machine with the ones that lead there; at most
- * FIRST_DRAW_WAIT_MS after the token, whichever screen shows. A newer token's step replaces
- * one still waiting.
+ * conversations are the home zone's first screen, but not the server zone's: there their
+ * requests and redraws wait until the open channel's messages are drawn (at once when the
+ * window turns out to have no list to draw), so they do not share the machine with the ones
+ * that lead there; at most FIRST_DRAW_WAIT_MS after the token, whichever screen shows. A
+ * newer token's step replaces one still waiting.
  */
 function followFriends(loading: LoadingDeps): () => void {
   let waiting = () => {};
   const stop = followToken(clientStore, (token) => {
     waiting();
-    waiting = firstDraw.whenDrawn(() => void runFriendsStep(loading, token), FIRST_DRAW_WAIT_MS);
+    const run = () => void runFriendsStep(loading, token);
+    if (clientStore.getState().activeZone === "home") {
+      waiting = () => {};
+      run();
+    } else waiting = firstDraw.whenDrawn(run, FIRST_DRAW_WAIT_MS);
   });
   return () => {
     waiting();
