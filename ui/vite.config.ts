@@ -7,13 +7,15 @@ import { fileURLToPath } from "node:url";
 const root = fileURLToPath(new URL(".", import.meta.url));
 
 /**
- * The files every start runs at once: the first screen (the entry), and the signed-in
- * screens and their features' start, which it fetches while the user signs in. Their
- * functions are compiled ahead, on the thread that streams each file in, rather than one
- * by one on the page's thread the first time each runs: otherwise the main window's first
- * draw after signing in compiles most of what it calls, before the open channel's messages
- * are asked for. Engines that do not know the comment read it as a comment. The files
- * fetched later (overlays, pickers, voice) stay compiled on demand.
+ * The signed-in screens and their features' start, which the first screen fetches at once
+ * (while the user signs in), with the files they import. Their functions are compiled
+ * ahead, on the thread that streams each file in, rather than one by one on the page's
+ * thread the first time each runs: otherwise the main window's first draw after signing in
+ * compiles most of what it calls, before the open channel's messages are asked for. The
+ * first screen's own file (the entry) is left as it is: compiling all of it ahead delays a
+ * start with a stored session more than it speeds a sign-in. Engines that do not know the
+ * comment read it as a comment. The files fetched later (overlays, pickers, voice) stay
+ * compiled on demand.
  */
 function compileAhead(names: readonly string[]): Plugin {
   return {
@@ -30,13 +32,12 @@ function compileAhead(names: readonly string[]): Plugin {
           if (file.type === "chunk") chunks.set(file.fileName, file);
         const marked = new Set<Rollup.OutputChunk>();
         const mark = (chunk: Rollup.OutputChunk | undefined) => {
-          if (!chunk || marked.has(chunk)) return;
+          if (!chunk || chunk.isEntry || marked.has(chunk)) return;
           marked.add(chunk);
           // What such a file imports statically runs with it.
           chunk.imports.forEach((name) => mark(chunks.get(name)));
         };
-        for (const chunk of chunks.values())
-          if (chunk.isEntry || names.includes(chunk.name)) mark(chunk);
+        for (const chunk of chunks.values()) if (names.includes(chunk.name)) mark(chunk);
         for (const chunk of marked) chunk.code = `//# allFunctionsCalledOnLoad\n${chunk.code}`;
       },
     },
