@@ -17,6 +17,11 @@ import { isInsideHost } from "./host/bridge";
 let SignedIn: ComponentType | null = null;
 const signedInFiles = import("./App").then((m) => {
   SignedIn = m.App;
+  // The faces only the signed-in screens use (the italics of the topic placeholder, of
+  // "изменено" and of emphasis) come with their files too: asked for by the main window's
+  // first draw, their text would show late and the window be laid out again meanwhile.
+  for (const face of ["italic 400 1em Inter", "italic 700 1em Inter"])
+    void document.fonts?.load(face).catch(() => undefined);
 });
 
 /** The first screens here, the others from the signed-in screens' files. */

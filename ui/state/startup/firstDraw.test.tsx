@@ -82,4 +82,32 @@ describe("parts drawn after the first messages", () => {
     expect(givenUp).not.toHaveBeenCalled();
     stop();
   });
+
+  it.each([
+    ["the messages are drawn first", true],
+    ["no messages are drawn within the wait", false],
+  ])("a task with a longest wait runs once, when it ends or earlier: %s", (_case, drawnFirst) => {
+    const { draw, paint } = drawWithFrames();
+    const stop = draw.start();
+    const loadFriends = vi.fn();
+    draw.whenDrawn(loadFriends, 500);
+    const givenUp = vi.fn();
+    draw.whenDrawn(givenUp, 500)();
+    vi.advanceTimersByTime(499);
+    expect(loadFriends).not.toHaveBeenCalled();
+    if (drawnFirst) {
+      emit(frameHooks.messagesLoaded, "c1", []);
+      paint();
+      expect(loadFriends).toHaveBeenCalledTimes(1);
+    }
+    vi.advanceTimersByTime(1);
+    expect(loadFriends).toHaveBeenCalledTimes(1);
+    // Drawn after the wait ran it: not a second time.
+    emit(frameHooks.messagesLoaded, "c2", []);
+    paint();
+    vi.advanceTimersByTime(1_000);
+    expect(loadFriends).toHaveBeenCalledTimes(1);
+    expect(givenUp).not.toHaveBeenCalled();
+    stop();
+  });
 });

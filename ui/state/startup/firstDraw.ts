@@ -40,8 +40,11 @@ export interface FirstDraw {
   windowShown(): void;
   /** The window has no list of messages to show (no channel, or the home zone). */
   nothingToDraw(): void;
-  /** Runs `task` once the first messages are drawn (at once if they are); returns the way to give up. */
-  whenDrawn(task: () => void): () => void;
+  /**
+   * Runs `task` once the first messages are drawn (at once if they are), or after
+   * `atMostMs` if given and they are not drawn by then; returns the way to give up.
+   */
+  whenDrawn(task: () => void, atMostMs?: number): () => void;
 }
 
 export function createFirstDraw(
@@ -66,22 +69,27 @@ export function createFirstDraw(
       timers.setTimeout(drawn, FIRST_DRAW_WAIT_MS);
     },
     nothingToDraw: drawn,
-    whenDrawn(task) {
+    whenDrawn(task, atMostMs) {
       if (store.getState().drawn) {
         task();
         return () => undefined;
       }
       let live = true;
-      const stop = store.subscribe((state) => {
-        if (!state.drawn || !live) return;
+      const giveUp = () => {
         live = false;
         stop();
-        task();
-      });
-      return () => {
-        live = false;
-        stop();
+        if (timer !== null) timers.clearTimeout(timer);
       };
+      const run = () => {
+        if (!live) return;
+        giveUp();
+        task();
+      };
+      const stop = store.subscribe((state) => {
+        if (state.drawn) run();
+      });
+      const timer = atMostMs === undefined ? null : timers.setTimeout(run, atMostMs);
+      return giveUp;
     },
   };
 }

@@ -171,6 +171,37 @@ describe("server and channel steps", () => {
     expect(seen).toEqual([{ channels: 1, members: 1, active: "c1", asked: 1 }]);
   });
 
+  it("asks for the chosen channel's messages once, as soon as the channel list is in", async () => {
+    const { fake, store, deps } = setup({ zelvo_active_server_id: "s1" });
+    followSelection(deps);
+    const asked = (name: "listMessages" | "listPinnedMessages") =>
+      fake.calls.filter((c) => c.name === name).map((c) => c.args[1]);
+    await fake.answer("listChannels", [channel("v1", "voice"), channel("c1", "text")], "s1");
+    expect([asked("listMessages"), asked("listPinnedMessages")]).toEqual([["c1"], ["c1"]]);
+    // Its answer may come before the members and roles: shown once the channel opens.
+    await fake.answer("listMessages", [message("m2"), message("m1")], "c1");
+    expect(store.getState().messages).toEqual([]);
+    await fake.answer("listMembers", [], "s1");
+    await fake.answer("listRoles", [], "s1");
+    expect(store.getState().activeChannelId).toBe("c1");
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["m1", "m2"]);
+    expect([asked("listMessages"), asked("listPinnedMessages")]).toEqual([["c1"], ["c1"]]);
+  });
+
+  it("lets go of the messages asked for ahead when the server's lists fail", async () => {
+    const { fake, store, deps } = setup({ zelvo_active_server_id: "s1" });
+    followSelection(deps);
+    await fake.answer("listChannels", [channel("c1", "text")], "s1");
+    await fake.answer("listMessages", [message("old")], "c1");
+    await fake.fail("listRoles", "HTTP 502", "s1");
+    expect(store.getState().activeChannelId).toBeNull();
+    // Opened later, the channel shows a fresh list, not the answer from back then.
+    store.getState().setActiveChannelId("c1");
+    expect(fake.calls.filter((c) => c.name === "listMessages")).toHaveLength(2);
+    await fake.answer("listMessages", [message("fresh")], "c1");
+    expect(store.getState().messages.map((m) => m.id)).toEqual(["fresh"]);
+  });
+
   it("drops the stored channel's answer when the server step picks another channel", async () => {
     const { fake, store, deps } = setup({
       zelvo_active_server_id: "s1",

@@ -7,6 +7,7 @@
  */
 import type { StoreApi } from "zustand";
 import type { Api } from "../../api/endpoints";
+import type { Message, PinnedMessage } from "../../api/records";
 import type { ClientState } from "../store";
 import type { NoticeLine } from "../notice";
 import { batch } from "../batch";
@@ -72,6 +73,42 @@ export async function runFriendsStep({ api, store }: LoadingDeps, token: string)
   );
 }
 
+interface ChannelRequests {
+  messages: Promise<Message[]>;
+  pins: Promise<PinnedMessage[]>;
+}
+
+/**
+ * The requests of the channel a server step is about to open, made before it opens: the
+ * next channel step takes them if it is that channel's with the same token, and they are
+ * let go otherwise, or when the step that asked lands or fails without opening it (an
+ * answer kept longer could show an old list). Their failure is the channel step's to show.
+ */
+function createEarlyRequests(api: LoadingApi) {
+  let held: { step: number; token: string; channelId: string; requests: ChannelRequests } | null =
+    null;
+  return {
+    ask(step: number, token: string, channelId: string): void {
+      const requests = {
+        messages: api.listMessages(token, channelId),
+        pins: api.listPinnedMessages(token, channelId),
+      };
+      requests.messages.catch(() => undefined);
+      requests.pins.catch(() => undefined);
+      held = { step, token, channelId, requests };
+    },
+    take(token: string, channelId: string): ChannelRequests | null {
+      const found = held?.token === token && held.channelId === channelId ? held.requests : null;
+      held = null;
+      return found;
+    },
+    /** Lets go of what `step` asked for, if it is still held. */
+    forget(step: number): void {
+      if (held?.step === step) held = null;
+    },
+  };
+}
+
 /**
  * Runs the server and channel steps whenever their selection or the token changes.
  * Returns the way to stop following the store.
@@ -84,6 +121,8 @@ export function followSelection(deps: LoadingDeps): () => void {
   // The lists of the last channels left, shown at once when one is opened again while
   // its fresh list loads.
   const recent = createChannelCache();
+  // The requests of the channel a server step is about to open, asked for ahead.
+  const early = createEarlyRequests(api);
 
   const serverStep = (token: string, serverId: string) => {
     const seq = ++serverSeq;
@@ -93,15 +132,27 @@ export function followSelection(deps: LoadingDeps): () => void {
       (profile) => current() && store.getState().setOwnMemberProfile(profile),
       () => current() && store.getState().setOwnMemberProfile(null),
     );
+    const channelList = api.listChannels(token, serverId);
+    // The channel the lists will open is known with the channel list: its requests go out
+    // then, not once the members and roles are in too (a large server's members come last).
+    channelList.then(
+      (channels) => {
+        if (!current()) return;
+        const active = store.getState().activeChannelId;
+        const chosen = chooseActiveChannel(channels, active);
+        if (chosen !== null && chosen !== active) early.ask(seq, token, chosen);
+      },
+      () => undefined,
+    );
     Promise.all([
-      api.listChannels(token, serverId),
+      channelList,
       api.listMembers(token, serverId),
       api.listRoles(token, serverId),
     ]).then(
       ([channels, members, roles]) => {
-        if (!current()) return;
+        if (!current()) return early.forget(seq);
         // One change: the lists and the channel chosen from them are drawn together, and
-        // the chosen channel's requests go out before anything is drawn.
+        // the chosen channel's requests went out before anything is drawn.
         batch(store, () => {
           store.getState().setChannels(channels);
           store.getState().setMembers(members);
@@ -110,8 +161,12 @@ export function followSelection(deps: LoadingDeps): () => void {
           const chosen = chooseActiveChannel(channels, active);
           if (chosen !== active) store.getState().setActiveChannelId(chosen);
         });
+        early.forget(seq);
       },
-      (error) => current() && notice.showFailure(error, REQUEST_FAILED),
+      (error) => {
+        early.forget(seq);
+        if (current()) notice.showFailure(error, REQUEST_FAILED);
+      },
     );
   };
 
@@ -121,7 +176,11 @@ export function followSelection(deps: LoadingDeps): () => void {
 
     const kept = recent.take(channelId);
     if (kept) store.getState().setMessages(kept);
-    api.listMessages(token, channelId).then(
+    const asked = early.take(token, channelId) ?? {
+      messages: api.listMessages(token, channelId),
+      pins: api.listPinnedMessages(token, channelId),
+    };
+    asked.messages.then(
       (newestFirst) => {
         if (!current()) return;
         // Messages that did not change keep their records, so their rows are not drawn again.
@@ -131,7 +190,7 @@ export function followSelection(deps: LoadingDeps): () => void {
       },
       (error) => current() && notice.showFailure(error, REQUEST_FAILED),
     );
-    api.listPinnedMessages(token, channelId).then(
+    asked.pins.then(
       (pins) => current() && store.getState().setPins(pins),
       (error) => current() && notice.showFailure(error, REQUEST_FAILED),
     );

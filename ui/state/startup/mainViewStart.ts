@@ -12,7 +12,7 @@ import {
   runFriendsStep,
   type LoadingDeps,
 } from "./loading";
-import { firstDraw } from "./firstDraw";
+import { FIRST_DRAW_WAIT_MS, firstDraw } from "./firstDraw";
 import { followToken } from "./followToken";
 import { suppressNativeContextMenu } from "./nativeContextMenu";
 import { startMainViewRealtime } from "../realtime/mainViewRealtime";
@@ -40,10 +40,7 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
     // The profile load for the stored token and each new one, the refresh at once and
     // every 45 minutes.
     { name: "token refresh", start: () => sessionLifecycle.start() },
-    {
-      name: "friends step",
-      start: () => followToken(clientStore, (token) => void runFriendsStep(loading, token)),
-    },
+    { name: "friends step", start: () => followFriends(loading) },
     // Before the channel step: the first list of messages it loads is watched for.
     { name: "first messages drawn", start: () => firstDraw.start() },
     { name: "server and channel steps", start: () => followSelection(loading) },
@@ -68,6 +65,30 @@ export function mainViewStartTasks({ insideHost }: StartOptions): StartTask[] {
       start: () => (insideHost() ? suppressNativeContextMenu(document) : undefined),
     },
   ];
+}
+
+/**
+ * The friends step for the stored token and each new one. Friends, requests, blocks and
+ * conversations are the home zone's first screen, but not the server zone's: there their
+ * requests and redraws wait until the open channel's messages are drawn (at once when the
+ * window turns out to have no list to draw), so they do not share the machine with the ones
+ * that lead there; at most FIRST_DRAW_WAIT_MS after the token, whichever screen shows. A
+ * newer token's step replaces one still waiting.
+ */
+function followFriends(loading: LoadingDeps): () => void {
+  let waiting = () => {};
+  const stop = followToken(clientStore, (token) => {
+    waiting();
+    const run = () => void runFriendsStep(loading, token);
+    if (clientStore.getState().activeZone === "home") {
+      waiting = () => {};
+      run();
+    } else waiting = firstDraw.whenDrawn(run, FIRST_DRAW_WAIT_MS);
+  });
+  return () => {
+    waiting();
+    stop();
+  };
 }
 
 /** Starts the tasks in order; returns the way to stop all that run on. */
