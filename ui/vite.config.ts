@@ -44,6 +44,9 @@ function compileAhead(names: readonly string[]): Plugin {
   };
 }
 
+// Build-time settings of the client (there is no runtime configuration file).
+// ZELVO_API_BASE fixes the service; ZELVO_API_SAME_ORIGIN=1 makes a page served over
+// http(s) talk to the origin that served it, so tests can run the service on any port.
 export default defineConfig(({ command }) => {
   // The development server (hot reload) talks to the local zelvo-server by default.
   const apiBase =
