@@ -46,6 +46,14 @@ class IoLoop : public realtime::Loop {
 public:
     asio::io_context ioc{1};
     void post(std::function<void()> task) override { asio::post(ioc, std::move(task)); }
+    /// After the tasks already queued, writes what they queued for the connections at once
+    /// (rather than after whatever is queued meanwhile), then runs `task`.
+    void after_writes(std::function<void()> task) override {
+        asio::post(ioc, [this, task = std::move(task)] {
+            flush_waiting();
+            task();
+        });
+    }
 
     /// Calls `who->flush()` after the tasks already queued on this loop, once however
     /// often it is asked before then. Events that arrive together (several deliveries

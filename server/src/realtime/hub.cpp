@@ -1,6 +1,7 @@
 #include "realtime/hub.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -93,9 +94,37 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
         }
     }
     for (const auto& t : direct) t->send(frame);
+    if (by_loop.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [loop, targets] : by_loop)
+            if (std::find(delivered_to_.begin(), delivered_to_.end(), loop) == delivered_to_.end())
+                delivered_to_.push_back(loop);
+    }
     for (auto& [loop, targets] : by_loop)
         loop->post([targets = std::move(targets), frame] {
-            for (const auto& t : targets) t->send(frame);
+            // Each queued copy of the frame counts a reference: a loop of its own keeps
+            // that count from bouncing between the cores' caches once per recipient.
+            Frame own = targets.size() > 1 ? std::make_shared<const std::string>(*frame) : frame;
+            for (const auto& t : targets) t->send(own);
+        });
+}
+
+void Hub::when_written(std::function<void()> done) {
+    std::vector<Loop*> loops;
+    {
+        std::lock_guard lock(mutex_);
+        loops.swap(delivered_to_);
+    }
+    if (loops.empty()) return done();
+    struct Countdown {
+        std::atomic<std::size_t> left;
+        std::function<void()> done;
+    };
+    auto countdown = std::make_shared<Countdown>(loops.size(), std::move(done));
+    for (Loop* loop : loops)
+        loop->after_writes([countdown] {
+            if (countdown->left.fetch_sub(1, std::memory_order_acq_rel) == 1) countdown->done();
         });
 }
 
