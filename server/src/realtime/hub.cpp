@@ -88,19 +88,14 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
                 if (group == by_loop.end()) {
                     by_loop.emplace_back(loop, std::vector<std::shared_ptr<Connection>>{});
                     group = std::prev(by_loop.end());
+                    if (std::find(delivered_to_.begin(), delivered_to_.end(), loop) == delivered_to_.end())
+                        delivered_to_.push_back(loop);
                 }
                 group->second.push_back(std::move(p));
             }
         }
     }
     for (const auto& t : direct) t->send(frame);
-    if (by_loop.empty()) return;
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [loop, targets] : by_loop)
-            if (std::find(delivered_to_.begin(), delivered_to_.end(), loop) == delivered_to_.end())
-                delivered_to_.push_back(loop);
-    }
     for (auto& [loop, targets] : by_loop)
         loop->post([targets = std::move(targets), frame] {
             // Each queued copy of the frame counts a reference: a loop of its own keeps
