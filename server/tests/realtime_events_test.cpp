@@ -116,57 +116,5 @@ TEST_F(RealtimeEvents, EachEventIsSerialisedOnceForAllReceivers) {
     EXPECT_EQ(hub.connection_count(), 2u);
 }
 
-/// A loop whose posted tasks run when the test says, in order.
-struct ManualLoop : realtime::Loop {
-    std::vector<std::function<void()>> tasks;
-    void post(std::function<void()> task) override { tasks.push_back(std::move(task)); }
-    void run() {
-        auto now = std::move(tasks);
-        tasks.clear();
-        for (auto& task : now) task();
-    }
-};
-
-/// A connection living on a manual loop, keeping what it was sent.
-struct OnLoop : realtime::Connection {
-    explicit OnLoop(ManualLoop& l) : home(l) {}
-    void send(realtime::Frame frame) override { got.push_back(std::move(frame)); }
-    realtime::Loop* loop() override { return &home; }
-    ManualLoop& home;
-    std::vector<realtime::Frame> got;
-};
-
-TEST(HubDeliveries, TheAnswerWaitsForEveryLoopGivenTheEventAndOnlyForThose) {
-    realtime::Hub hub;
-    ManualLoop first, second;
-    auto anna = std::make_shared<OnLoop>(first);
-    auto boris = std::make_shared<OnLoop>(second);
-    hub.join(1, anna);
-    hub.join(2, boris);
-    int answered = 0;
-    hub.when_written([&] { ++answered; });
-    EXPECT_EQ(answered, 1);  // nothing was delivered: nothing to wait for
-
-    hub.deliver({1, 2}, realtime::make_event("message.create", "{}"));
-    hub.when_written([&] { ++answered; });
-    first.run();
-    EXPECT_EQ(anna->got.size(), 1u);
-    EXPECT_EQ(answered, 1);  // the other loop has not written yet
-    second.run();
-    EXPECT_EQ(boris->got.size(), 1u);
-    EXPECT_EQ(answered, 2);
-    EXPECT_EQ(*anna->got[0], *boris->got[0]);
-
-    // An event for one loop's connections waits for that loop alone.
-    hub.deliver({1}, realtime::make_event("typing.start", "{}"));
-    hub.when_written([&] { ++answered; });
-    EXPECT_EQ(answered, 2);
-    first.run();
-    EXPECT_EQ(answered, 3);
-    // Nothing published since the last answer: nothing to wait for.
-    hub.when_written([&] { ++answered; });
-    EXPECT_EQ(answered, 4);
-}
-
 }  // namespace
 }  // namespace zelvo::testing

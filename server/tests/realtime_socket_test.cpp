@@ -303,35 +303,6 @@ TEST_F(OverSockets, TwoUsersSeeEachOthersEventsInOrderAndAnOutsiderNothing) {
     EXPECT_FALSE(wc.next(300).has_value());
 }
 
-TEST_F(OverSockets, AMessagesEventIsWrittenToEveryListenerBeforeThePosterIsAnswered) {
-    auto anna = account("anna");
-    auto boris = account("boris");
-    std::string channel = shared_channel(anna, {&boris});
-    ASSERT_FALSE(channel.empty());
-    // Connections on every I/O loop (they are spread over them in turn).
-    std::vector<WsClient> listeners(6);
-    for (auto& l : listeners) ASSERT_EQ(l.open(port, boris.access), 101);
-    /// The ids of the messages already readable on `l`, without waiting.
-    auto readable = [](WsClient& l) {
-        std::vector<std::string> ids;
-        while (auto f = l.frame(0))
-            if (f->first == 1) {
-                auto e = json::parse(f->second);
-                if (e["op"] == "message.create") ids.push_back(e["d"]["message"]["id"]);
-            }
-        return ids;
-    };
-    for (int i = 0; i < 10; ++i) {
-        auto sent =
-            http_call(port, "POST", "/api/v1/channels/" + channel + "/messages",
-                      {{"content", "m" + std::to_string(i)}, {"attachments", json::array()}}, anna.access);
-        ASSERT_EQ(sent.status, 200);
-        for (auto& l : listeners) EXPECT_EQ(readable(l), std::vector<std::string>{sent.body["id"]}) << i;
-    }
-    // A request that publishes nothing is answered as before.
-    EXPECT_EQ(http_call(port, "GET", "/api/v1/users/@me", nullptr, anna.access).status, 200);
-}
-
 TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
     auto anna = account("anna");
     auto boris = account("boris");

@@ -191,27 +191,20 @@ void HttpSession::answer_on_app() {
     // comes back here.
     app_.post([self = shared_from_this()] {
         auto res = self->router_.handle(self->current_);
-        if (!res.deferred) return self->answer_after_events(std::move(res));
+        if (!res.deferred) {
+            self->own_.post([self, res = std::move(res)]() mutable { self->send(std::move(res)); });
+            return;
+        }
         // The answer is made elsewhere (e.g. a password hash), then finished on the
         // application loop, then sent from this one.
         auto deferred = std::move(res.deferred);
         deferred([self](std::function<http::Response()> make) {
-            self->app_.post(
-                [self, make = std::move(make)] { self->answer_after_events(http::settle(make())); });
+            self->app_.post([self, make = std::move(make)] {
+                auto done = http::settle(make());
+                self->own_.post([self, done = std::move(done)]() mutable { self->send(std::move(done)); });
+            });
         });
     });
-}
-
-void HttpSession::answer_after_events(http::Response res) {
-    auto answer = [self = shared_from_this(), res = std::make_shared<http::Response>(std::move(res))] {
-        self->own_.post([self, res] { self->send(std::move(*res)); });
-    };
-    // What the request published goes out before its answer: a client that posts again as
-    // soon as it is answered then never gets ahead of the service's writing.
-    if (realtime_.hub)
-        realtime_.hub->when_written(std::move(answer));
-    else
-        answer();
 }
 
 void HttpSession::send(http::Response res) {

@@ -46,9 +46,6 @@ private:
     void handle(bhttp::request<bhttp::string_body> req);
     /// Answers the API request in `current_` on the application loop, then sends on this one.
     void answer_on_app();
-    /// On the application loop: sends `res` from this session's loop once the events the
-    /// request published have been written.
-    void answer_after_events(http::Response res);
 
     /// The answer to `plain` made on this loop, or nothing for API requests.
     [[nodiscard]] std::optional<http::Response> answer_here(http::Request& plain, bool target_ok) const;

@@ -46,17 +46,6 @@ class IoLoop : public realtime::Loop {
 public:
     asio::io_context ioc{1};
     void post(std::function<void()> task) override { asio::post(ioc, std::move(task)); }
-    /// Runs `task` once what the tasks already queued have queued on the connections has
-    /// been written: after the flush they asked for, which still gathers every event that
-    /// arrived before it into one write per connection.
-    void after_writes(std::function<void()> task) override {
-        asio::post(ioc, [this, task = std::move(task)]() mutable {
-            if (waiting_.empty())
-                task();
-            else
-                after_flush_.push_back(std::move(task));
-        });
-    }
 
     /// Calls `who->flush()` after the tasks already queued on this loop, once however
     /// often it is asked before then. Events that arrive together (several deliveries
@@ -113,13 +102,8 @@ private:
         flushing_.swap(waiting_);
         for (auto& who : flushing_) who->flush();
         flushing_.clear();
-        // What waited for these writes; a task may ask for more of them.
-        std::vector<std::function<void()>> then;
-        then.swap(after_flush_);
-        for (auto& task : then) task();
     }
     std::vector<std::shared_ptr<Batched>> waiting_, flushing_;
-    std::vector<std::function<void()>> after_flush_;  ///< run once the pending flush is done
     asio::steady_timer ticker_{ioc};
 };
 

@@ -75,9 +75,6 @@ WsSession::WsSession(tcp::socket&& socket, IoLoop& loop, realtime::Hub& hub, rea
     if (ec) return;  // already gone: the handshake's write fails and ends the session
     auto handle = socket.release(ec);
     if (!ec) socket_.assign(protocol, handle, ec);
-    // Frames are gathered into one write per flush already: Nagle's algorithm would only
-    // hold a flush back until the client acknowledged the previous one.
-    if (!ec) socket_.set_option(tcp::no_delay(true), ec);
 }
 
 WsSession::~WsSession() { loop_.forget(this); }

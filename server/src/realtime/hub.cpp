@@ -1,7 +1,6 @@
 #include "realtime/hub.h"
 
 #include <algorithm>
-#include <atomic>
 #include <unordered_set>
 
 #include <nlohmann/json.hpp>
@@ -88,8 +87,6 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
                 if (group == by_loop.end()) {
                     by_loop.emplace_back(loop, std::vector<std::shared_ptr<Connection>>{});
                     group = std::prev(by_loop.end());
-                    if (std::find(delivered_to_.begin(), delivered_to_.end(), loop) == delivered_to_.end())
-                        delivered_to_.push_back(loop);
                 }
                 group->second.push_back(std::move(p));
             }
@@ -102,24 +99,6 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
             // that count from bouncing between the cores' caches once per recipient.
             Frame own = targets.size() > 1 ? std::make_shared<const std::string>(*frame) : frame;
             for (const auto& t : targets) t->send(own);
-        });
-}
-
-void Hub::when_written(std::function<void()> done) {
-    std::vector<Loop*> loops;
-    {
-        std::lock_guard lock(mutex_);
-        loops.swap(delivered_to_);
-    }
-    if (loops.empty()) return done();
-    struct Countdown {
-        std::atomic<std::size_t> left;
-        std::function<void()> done;
-    };
-    auto countdown = std::make_shared<Countdown>(loops.size(), std::move(done));
-    for (Loop* loop : loops)
-        loop->after_writes([countdown] {
-            if (countdown->left.fetch_sub(1, std::memory_order_acq_rel) == 1) countdown->done();
         });
 }
 

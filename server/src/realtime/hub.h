@@ -34,9 +34,6 @@ class Loop {
 public:
     virtual ~Loop() = default;
     virtual void post(std::function<void()> task) = 0;
-    /// Runs `task` after the tasks already posted, once what they queued on the loop's
-    /// connections has been written as far as the sockets take it. By default, a post.
-    virtual void after_writes(std::function<void()> task) { post(std::move(task)); }
 };
 
 /// One realtime connection as the hub sees it.
@@ -81,13 +78,6 @@ public:
     /// they were delivered.
     void deliver(const std::vector<UserId>& users, const Frame& frame);
 
-    /// Calls `done` once every delivery made since the last call has been written to its
-    /// connections' sockets (as far as they take it): at once when there was none, else on
-    /// the loop that finishes last. The answer to a request that published an event waits
-    /// for it, so a client posting as fast as it is answered cannot queue events faster
-    /// than they go out, and an event's latency stays bounded by the requests in flight.
-    void when_written(std::function<void()> done);
-
     /// Closes every connection of `session` as signed out.
     void end_session(std::int64_t session);
     /// Closes every connection of `user` except those of `keep_session` (0: none kept) as signed out.
@@ -114,7 +104,6 @@ private:
 
     mutable std::mutex mutex_;
     std::unordered_map<UserId, std::vector<Entry>> connections_;
-    std::vector<Loop*> delivered_to_;  ///< loops given deliveries since the last when_written
     void notify(UserId user, bool online);
 
     OnlineChanged online_changed_;

@@ -119,6 +119,9 @@ private:
             if (stopping_) return;
             requested_ = false;
             lock.unlock();
+            // A connection that has read nothing yet may not have opened the log, and
+            // with some versions of SQLite its checkpoint then does nothing: a read opens it.
+            sqlite3_exec(db_, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
             // Busy (another checkpoint, e.g. the support command's) only defers it to the
             // next long log; a failure leaves the log longer, never loses a commit.
             if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) ==
