@@ -223,6 +223,27 @@ protected:
         return a;
     }
 
+    /// A server `owner` creates and `members` join by invite; the id of its first text
+    /// channel ("" when a step failed, which the failed expectation reports).
+    std::string shared_channel(const Account& owner, std::initializer_list<const Account*> members) {
+        auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, owner.access);
+        EXPECT_EQ(created.status, 200);
+        std::string server = created.body.value("id", "");
+        auto channels =
+            http_call(port, "GET", "/api/v1/servers/" + server + "/channels", nullptr, owner.access);
+        auto invite =
+            http_call(port, "POST", "/api/v1/servers/" + server + "/invites", json::object(), owner.access);
+        std::string code = invite.body.value("code", "");
+        for (const Account* member : members)
+            EXPECT_EQ(
+                http_call(port, "POST", "/api/v1/invites/" + code + "/join", nullptr, member->access).status,
+                200);
+        if (channels.status != 200 || invite.status != 200 || !channels.body.is_array() ||
+            channels.body.empty())
+            return "";
+        return channels.body[0].value("id", "");
+    }
+
     std::unique_ptr<App> app;
     http::StaticFiles files{std::filesystem::path{}};
     std::unique_ptr<net::Server> server;
@@ -234,16 +255,8 @@ TEST_F(OverSockets, TwoUsersSeeEachOthersEventsInOrderAndAnOutsiderNothing) {
     auto anna = account("anna");
     auto boris = account("boris");
     auto carl = account("carl");
-    auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, anna.access);
-    std::string server_id = created.body["id"];
-    std::string channel =
-        http_call(port, "GET", "/api/v1/servers/" + server_id + "/channels", nullptr, anna.access)
-            .body[0]["id"];
-    std::string code =
-        http_call(port, "POST", "/api/v1/servers/" + server_id + "/invites", json::object(), anna.access)
-            .body["code"];
-    ASSERT_EQ(http_call(port, "POST", "/api/v1/invites/" + code + "/join", nullptr, boris.access).status,
-              200);
+    std::string channel = shared_channel(anna, {&boris});
+    ASSERT_FALSE(channel.empty());
 
     WsClient wa, wb, wc, bad;
     EXPECT_EQ(bad.open(port, "not-a-token"), 401);
@@ -293,16 +306,8 @@ TEST_F(OverSockets, TwoUsersSeeEachOthersEventsInOrderAndAnOutsiderNothing) {
 TEST_F(OverSockets, AReaderThatFallsBehindGetsEveryFrameWholeAndInOrder) {
     auto anna = account("anna");
     auto boris = account("boris");
-    auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, anna.access);
-    std::string server_id = created.body["id"];
-    std::string channel =
-        http_call(port, "GET", "/api/v1/servers/" + server_id + "/channels", nullptr, anna.access)
-            .body[0]["id"];
-    std::string code =
-        http_call(port, "POST", "/api/v1/servers/" + server_id + "/invites", json::object(), anna.access)
-            .body["code"];
-    ASSERT_EQ(http_call(port, "POST", "/api/v1/invites/" + code + "/join", nullptr, boris.access).status,
-              200);
+    std::string channel = shared_channel(anna, {&boris});
+    ASSERT_FALSE(channel.empty());
     // Boris reads nothing until everything is sent: the service's socket fills up, it must
     // stop and go on mid-frame, and frames queued meanwhile must follow in order.
     WsClient slow;

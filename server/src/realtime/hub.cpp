@@ -95,7 +95,10 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
     for (const auto& t : direct) t->send(frame);
     for (auto& [loop, targets] : by_loop)
         loop->post([targets = std::move(targets), frame] {
-            for (const auto& t : targets) t->send(frame);
+            // Each queued copy of the frame counts a reference: a loop of its own keeps
+            // that count from bouncing between the cores' caches once per recipient.
+            Frame own = targets.size() > 1 ? std::make_shared<const std::string>(*frame) : frame;
+            for (const auto& t : targets) t->send(own);
         });
 }
 

@@ -66,7 +66,9 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-/// One database connection with a statement cache.
+/// One database connection with a statement cache. A file database is kept in WAL mode,
+/// and copying the log back into the file (a checkpoint, with its fsyncs) is left to a
+/// thread of its own with its own connection, so that no commit waits for one.
 class Db {
 public:
     /// Opens (creating) the file; ":memory:" for a private in-memory database.
@@ -84,11 +86,19 @@ public:
     [[nodiscard]] std::int64_t last_insert_id() const;
     [[nodiscard]] int changes() const;
 
+    /// Checkpoints the background thread has completed (for tests).
+    [[nodiscard]] std::uint64_t checkpoints() const;
+
 private:
     struct StmtDeleter {
         void operator()(sqlite3_stmt* s) const;
     };
+    class Checkpointer;
+    /// Called after each commit with the pages in the log; wakes the checkpointer.
+    static int on_commit(void* self, sqlite3* db, const char* name, int pages);
+
     sqlite3* db_ = nullptr;
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, StmtDeleter>> cache_;
 };
 
