@@ -228,11 +228,11 @@ protected:
     std::string shared_channel(const Account& owner, std::initializer_list<const Account*> members) {
         auto created = http_call(port, "POST", "/api/v1/servers", {{"name", "Клуб"}}, owner.access);
         EXPECT_EQ(created.status, 200);
-        std::string server = created.body.value("id", "");
+        std::string server_id = created.body.value("id", "");
         auto channels =
-            http_call(port, "GET", "/api/v1/servers/" + server + "/channels", nullptr, owner.access);
-        auto invite =
-            http_call(port, "POST", "/api/v1/servers/" + server + "/invites", json::object(), owner.access);
+            http_call(port, "GET", "/api/v1/servers/" + server_id + "/channels", nullptr, owner.access);
+        auto invite = http_call(port, "POST", "/api/v1/servers/" + server_id + "/invites", json::object(),
+                                owner.access);
         std::string code = invite.body.value("code", "");
         for (const Account* member : members)
             EXPECT_EQ(
