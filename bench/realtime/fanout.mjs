@@ -26,7 +26,7 @@
 //        FANOUT_STORM, FANOUT_ROUNDS, FANOUT_READER_PAUSE_US
 // Writes <build>/bench/results/realtime.json; exits non-zero when a delivery was lost or
 // duplicated, or a client saw a frame it could not account for.
-import { execFileSync, spawn } from "node:child_process";
+import { spawn } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -52,14 +52,6 @@ const IN_FLIGHT = 4; // concurrent POSTs in the saturating phase
 const READER_PAUSE_US = Number(process.env.FANOUT_READER_PAUSE_US ?? 1000);
 const WARM_UP = 20; // connections opened and closed before the memory is measured
 const agent = new Agent({ keepAlive: true, maxSockets: IN_FLIGHT });
-const TICKS = Number(execFileSync("getconf", ["CLK_TCK"], { encoding: "utf8" }).trim()) || 100;
-
-/** CPU seconds (user + system, all threads) the process has used so far. */
-function cpuSeconds(pid) {
-  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-  return (Number(fields[11]) + Number(fields[12])) / TICKS; // utime, stime
-}
 
 /** Resident memory in KiB (`VmRSS`, or `VmHWM` for the peak). */
 function memoryKiB(pid, field = "VmRSS") {
@@ -68,8 +60,9 @@ function memoryKiB(pid, field = "VmRSS") {
 }
 
 /**
- * CPU seconds a process's threads have run, to the nanosecond (`schedstat`: the ticks of
- * `stat` are too coarse for the few milliseconds the reader spends on a paced phase).
+ * CPU seconds a process's threads have run, to the nanosecond (`schedstat`). The ticks of
+ * `stat` are too coarse: a saturated phase costs a service a fifth of a second, twenty
+ * ticks, and the reader only a few milliseconds of a paced phase.
  */
 function runSeconds(pid) {
   let ns = 0;
@@ -307,7 +300,7 @@ async function measure(server, readers, { rate, count }) {
     sentAt[seq] = clock();
     return call(port, "POST", `/api/v1/channels/${channel}/messages`, body(seq), tokens[0]);
   };
-  const cpuBefore = cpuSeconds(pid);
+  const cpuBefore = runSeconds(pid);
   const ownBefore = ownCpuSeconds();
   const readerBefore = runSeconds(readers.pid);
   const started = clock();
@@ -327,7 +320,7 @@ async function measure(server, readers, { rate, count }) {
     await Promise.all(Array.from({ length: IN_FLIGHT }, poster));
   }
   await Promise.race([complete, sleep(Number(process.env.FANOUT_PHASE_LIMIT_MS ?? 120000))]);
-  const cpu = cpuSeconds(pid) - cpuBefore;
+  const cpu = runSeconds(pid) - cpuBefore;
   const own = ownCpuSeconds() - ownBefore;
   const reader = runSeconds(readers.pid) - readerBefore;
   // Late duplicates, and frames of no phase, would show in this while.
