@@ -27,6 +27,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <sys/epoll.h>
 #include <sys/random.h>
@@ -76,26 +77,9 @@ double now_ms() {
 }
 
 std::string base64(const unsigned char* data, size_t size) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8 | data[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6) out += kDigits[(v >> shift) & 63];
-    }
-    if (size - i == 1) {
-        uint32_t v = uint32_t{data[i]} << 16;
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += "==";
-    } else if (size - i == 2) {
-        uint32_t v = uint32_t{data[i]} << 16 | uint32_t{data[i + 1]} << 8;
-        out += kDigits[v >> 18];
-        out += kDigits[(v >> 12) & 63];
-        out += kDigits[(v >> 6) & 63];
-        out += '=';
-    }
+    std::string out((size + 2) / 3 * 4 + 1, '\0');  // with the terminating zero it writes
+    out.resize(static_cast<size_t>(
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size))));
     return out;
 }
 
