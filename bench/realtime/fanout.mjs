@@ -3,7 +3,8 @@
 // doing the same visible work. Both run at once, each with its own N connected clients,
 // and the phases alternate between them (A B A B …) for ROUNDS rounds; each row is the
 // median round, so that a passing disturbance of the machine moves one round, not the
-// figure. For each server:
+// figure. A phase starts once its server is quiet: the sign-ins a storm left in the
+// service's hashing queue are not charged to the deliveries that follow. For each server:
 //   - memory per connection: resident memory with the clients connected minus before
 //     (after a few connections opened and closed, so that code run for the first time
 //     is not counted as if every connection brought its own copy);
@@ -39,7 +40,9 @@ const here = dirname(fileURLToPath(import.meta.url));
 const build = process.argv[2] ?? "build";
 const CLIENTS = Number(process.env.FANOUT_CLIENTS ?? 1000);
 const MESSAGES = Number(process.env.FANOUT_MESSAGES ?? 100);
-const PACED_MESSAGES = Number(process.env.FANOUT_PACED_MESSAGES ?? 30);
+// A paced phase's p99 rests on its slowest few messages: enough of them that one slow
+// message moves it little.
+const PACED_MESSAGES = Number(process.env.FANOUT_PACED_MESSAGES ?? 60);
 // Well below what either server can fan out, so latency shows a message's own way
 // through the service rather than a backlog.
 const PACED_RATE = Number(process.env.FANOUT_PACED_RATE ?? 10); // messages per second
@@ -74,6 +77,22 @@ function runSeconds(pid) {
     }
   }
   return ns / 1e9;
+}
+
+/**
+ * Waits until a server has finished what an earlier phase left it (sign-ins of the storm
+ * it took before the storm stopped, a collection): its CPU stays under 5 % of a core for
+ * 100 ms, or 3 s pass. Each phase's CPU per delivery is then its own work only.
+ */
+async function settled(pid) {
+  const until = clock() + 3000;
+  let before = runSeconds(pid);
+  while (clock() < until) {
+    await sleep(100);
+    const now = runSeconds(pid);
+    if (now - before < 0.005) return;
+    before = now;
+  }
 }
 
 /** CPU seconds this process (the posting side) has used. */
@@ -284,8 +303,12 @@ class Readers {
 
 let phaseIds = 0;
 
-/** Posts `count` messages (saturated when `rate` is 0) and waits for every delivery. */
-async function measure(server, readers, { rate, count }) {
+/**
+ * Posts `count` messages (saturated when `rate` is 0) and waits for every delivery; first,
+ * unless `settle` is false (a phase that brings its own load), waits for the server to be
+ * quiet.
+ */
+async function measure(server, readers, { rate, count, settle = true }) {
   const { name, port, tokens, channel, pid } = server;
   const id = ++phaseIds;
   const { complete } = await readers.arm(name, id, count);
@@ -300,6 +323,7 @@ async function measure(server, readers, { rate, count }) {
     sentAt[seq] = clock();
     return call(port, "POST", `/api/v1/channels/${channel}/messages`, body(seq), tokens[0]);
   };
+  if (settle) await settled(pid);
   const cpuBefore = runSeconds(pid);
   const ownBefore = ownCpuSeconds();
   const readerBefore = runSeconds(readers.pid);
@@ -383,7 +407,11 @@ async function stormed(server, readers) {
   child.stdout.on("data", (c) => (said += c));
   const exited = new Promise((r) => child.once("exit", r));
   await sleep(1000); // the storm is under way
-  const result = await measure(server, readers, { rate: PACED_RATE, count: PACED_MESSAGES });
+  const result = await measure(server, readers, {
+    rate: PACED_RATE,
+    count: PACED_MESSAGES,
+    settle: false,
+  });
   child.kill("SIGTERM");
   await exited;
   result.storm = JSON.parse(said.trim() || "{}");
