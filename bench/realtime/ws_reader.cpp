@@ -661,12 +661,16 @@ private:
 
     void expire_closes() {
         double now = 0;
+        std::vector<Socket*> due;
         for (auto& [id, audience] : audiences_) {
             if (!audience->closing) continue;
             if (now == 0) now = now_ms();
             for (auto& socket : audience->sockets)
-                if (socket->fd >= 0 && socket->close_by <= now) finish_close(*socket);
+                if (socket->fd >= 0 && socket->close_by <= now) due.push_back(socket.get());
         }
+        // Closed after the walk: closing an audience's last socket takes the audience out
+        // of the map (into the graveyard, where its sockets live until the batch ends).
+        for (Socket* socket : due) finish_close(*socket);
     }
 
     void finish_close(Socket& socket) {
