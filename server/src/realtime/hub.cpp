@@ -95,7 +95,7 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
     }
     for (const auto& t : direct) t->send(frame);
     for (auto& [loop, targets] : by_loop)
-        loop->post([targets = std::move(targets), frame, loop, watched] {
+        loop->post([targets = std::move(targets), frame, loop = loop, watched] {
             // Each queued copy of the frame counts a reference: a loop of its own keeps
             // that count from bouncing between the cores' caches once per recipient.
             Frame own = targets.size() > 1 ? std::make_shared<const std::string>(*frame) : frame;
