@@ -63,29 +63,20 @@ function memoryKiB(pid, field = "VmRSS") {
 }
 
 /**
- * CPU seconds a process's threads and its children's (the service hashes passwords in
- * child processes) have run, to the nanosecond (`schedstat`). The ticks of `stat` are too
- * coarse: a saturated phase costs a service a fifth of a second, twenty ticks, and the
- * reader only a few milliseconds of a paced phase.
+ * CPU seconds a process's threads have run, to the nanosecond (`schedstat`). The ticks of
+ * `stat` are too coarse: a saturated phase costs a service a fifth of a second, twenty
+ * ticks, and the reader only a few milliseconds of a paced phase.
  */
 function runSeconds(pid) {
   let ns = 0;
-  let tasks;
-  try {
-    tasks = readdirSync(`/proc/${pid}/task`);
-  } catch {
-    return 0; // a child that ended meanwhile
-  }
-  const children = [];
-  for (const task of tasks) {
+  for (const task of readdirSync(`/proc/${pid}/task`)) {
     try {
       ns += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, "utf8").split(" ")[0]);
-      children.push(...readFileSync(`/proc/${pid}/task/${task}/children`, "utf8").split(" ").filter(Boolean));
     } catch {
       // a thread that ended meanwhile
     }
   }
-  return ns / 1e9 + children.reduce((sum, child) => sum + runSeconds(child), 0);
+  return ns / 1e9;
 }
 
 /**

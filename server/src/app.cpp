@@ -4,7 +4,6 @@
 
 #include "handlers/routes.h"
 #include "store/clock.h"
-#include "work/busy_hold.h"
 
 namespace zelvo {
 
@@ -18,16 +17,6 @@ App::App(const std::string& db_path, handlers::Config config)
       files_(config.data_dir),
       ctx_{store_, hub_, std::move(config), &store::system_now_ms, files_} {
     if (ctx_.config.hash_workers > 0) {
-        // A hashing process for each worker and one for the reserve thread, forked before
-        // the workers start. Deliveries hold them still while they go out; a hold ends
-        // after 50 ms, and hashing then has at least 25 ms before the next, so a steady
-        // stream of events slows sign-ins down but never stops them.
-        auto hashing = std::make_shared<auth::Hashing>(ctx_.config.hash_workers + 1);
-        auto hold = std::make_shared<work::BusyHold>(
-            [hashing] { hashing->hold(); }, [hashing] { hashing->release(); }, std::chrono::milliseconds(50),
-            std::chrono::milliseconds(25));
-        hub_.watch_deliveries([hold] { return hold->busy(); });
-        ctx_.hashing = std::move(hashing);
         // Room for a few waiting hashes per worker; beyond that callers are told to come back.
         // Hashing runs below the event loops' priority: a storm of sign-ins takes the
         // cores' idle time, not the time deliveries need.

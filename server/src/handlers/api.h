@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/crypto.h"
-#include "auth/hashing.h"
 #include "auth/throttle.h"
 #include "http/router.h"
 #include "realtime/hub.h"
@@ -68,8 +67,6 @@ struct Context {
     /// Runs a task away from the event loop; false when it cannot be taken now. Empty:
     /// tasks run inline (tests).
     std::function<bool(std::function<void()>)> offload = {};
-    /// Where password hashes are made and checked (tasks keep it alive while they run).
-    std::shared_ptr<auth::Hashing> hashing = std::make_shared<auth::Hashing>();
     Limits limits = {};
     /// A password hash of nothing anyone knows: unknown e-mails are checked against it, so
     /// that sign-in takes as long for them as for real accounts.

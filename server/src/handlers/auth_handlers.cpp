@@ -129,7 +129,7 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         auto cost = ctx.config.password_cost;
         // A taken address is hashed too, so that the answer takes as long either way.
         return defer(
-            ctx, [hashing = ctx.hashing, password, cost] { return hashing->hash(password, cost); },
+            ctx, [password, cost] { return auth::hash_password(password, cost); },
             [&ctx, username, email](const std::string& hash) {
                 if (ctx.store.auth_by_email(email)) return ok(decoy_registration(ctx));
                 auto tag = ctx.store.free_discriminator(username);
@@ -205,11 +205,11 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         };
         return defer(
             ctx,
-            [hashing = ctx.hashing, hash, password, real, cost] {
+            [hash, password, real, cost] {
                 Checked out;
-                out.matches = hashing->verify(hash, password);
+                out.matches = auth::verify_password(hash, password);
                 if (out.matches && real && auth::needs_rehash(hash, cost))
-                    out.fresh = hashing->hash(password, cost);
+                    out.fresh = auth::hash_password(password, cost);
                 return out;
             },
             [&ctx, account, address, account_key, pair_key](const Checked& checked) {
@@ -295,7 +295,7 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         auto cost = ctx.config.password_cost;
         Id who = *user;
         return defer(
-            ctx, [hashing = ctx.hashing, password, cost] { return hashing->hash(password, cost); },
+            ctx, [password, cost] { return auth::hash_password(password, cost); },
             [&ctx, who](const std::string& hash) {
                 ctx.store.set_password(who, hash);
                 ctx.store.verify_user(who);  // the reset proved the mailbox
@@ -317,9 +317,9 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         Id user = c.user, session = c.session;
         return defer(
             ctx,
-            [hashing = ctx.hashing, stored, current, next, cost]() -> std::optional<std::string> {
-                if (!hashing->verify(stored, current)) return std::nullopt;
-                return hashing->hash(next, cost);
+            [stored, current, next, cost]() -> std::optional<std::string> {
+                if (!auth::verify_password(stored, current)) return std::nullopt;
+                return auth::hash_password(next, cost);
             },
             [&ctx, user, session, account_key](const std::optional<std::string>& hash) {
                 if (!hash) {
