@@ -4,6 +4,7 @@
 
 #include "handlers/routes.h"
 #include "store/clock.h"
+#include "work/busy_gate.h"
 
 namespace zelvo {
 
@@ -26,6 +27,16 @@ App::App(const std::string& db_path, handlers::Config config)
         ctx_.offload = [pool = workers_.get()](std::function<void()> task) {
             return pool->post(std::move(task));
         };
+        // Even at the idle class, a core kept busy hashing slows the deliveries on the
+        // other (a storm of sign-ins raised the paced p99 by a fifth and more; a plain
+        // busy loop in its place did the same). So hashes stop between blocks until every
+        // loop has written the event. A wait
+        // ends after 50 ms, and hashing then has 25 ms before the next: a steady stream
+        // of events slows sign-ins down but never stops them.
+        auto gate =
+            std::make_shared<work::BusyGate>(std::chrono::milliseconds(50), std::chrono::milliseconds(25));
+        hub_.watch_deliveries([gate] { return gate->busy(); });
+        ctx_.hash_pause = [gate] { gate->pass(); };
     }
     ctx_.dummy_hash = auth::hash_password(auth::random_token(), ctx_.config.password_cost);
     handlers::add_api_routes(router_, ctx_);

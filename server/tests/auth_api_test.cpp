@@ -242,6 +242,31 @@ TEST_F(AuthApi, SignInMovesAHashMadeWithOtherParametersToTodaysOnce) {
     EXPECT_EQ(store.password_hash(id), fresh);
 }
 
+TEST_F(AuthApi, PasswordHashesStopWhereTheServiceLetsThemWait) {
+    // Every hash a request makes stops at the service's pause point: none may hold a core
+    // through a delivery.
+    int pauses = 0;
+    app->context().hash_pause = [&] { ++pauses; };
+    auto anna = signup("anna");
+    auto after = [&](const Answer& answer, int expected_status) {
+        EXPECT_EQ(answer.status, expected_status) << answer.body;
+        return std::exchange(pauses, 0);
+    };
+    EXPECT_GT(std::exchange(pauses, 0), 0);  // registration
+    EXPECT_GT(after(call("POST", "/api/v1/auth/login",
+                         {{"email", "anna@example.test"}, {"password", "password-1"}}),
+                    200),
+              0);
+    EXPECT_GT(after(call("POST", "/api/v1/auth/login",
+                         {{"email", "nobody@example.test"}, {"password", "password-1"}}),
+                    401),
+              0);
+    EXPECT_GT(after(call("PATCH", "/api/v1/auth/password",
+                         {{"current_password", "password-1"}, {"new_password", "password-2"}}, anna.access),
+                    204),
+              1);  // the check and the new hash
+}
+
 TEST_F(AuthApi, ProfileChangesKeepNameAndTagUnique) {
     auto anna = signup("anna");
     auto boris = signup("boris");

@@ -2,7 +2,10 @@
 
 #include <sodium.h>
 
+#include <charconv>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace zelvo::auth {
@@ -48,12 +51,78 @@ Parameters parameters(PasswordCost cost) {
 }
 }  // namespace
 
-std::string hash_password(const std::string& password, PasswordCost cost) {
-    char out[crypto_pwhash_STRBYTES];
+namespace {
+
+constexpr std::string_view kPrefix = "$argon2id$v=19$";
+constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
+constexpr std::size_t kTagBytes = 32;  // as in the library's own strings
+
+std::string base64(std::span<const std::uint8_t> bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), kBase64), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), kBase64);
+    out.resize(out.find('\0'));
+    return out;
+}
+
+/// Reads an unsigned decimal after `label` at `at`; false when there is none or it is too large.
+bool read_number(std::string_view text, std::size_t& at, std::string_view label, std::uint32_t& value) {
+    if (text.substr(at, label.size()) != label) return false;
+    at += label.size();
+    auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data() + at) return false;
+    at = static_cast<std::size_t>(end - text.data());
+    return true;
+}
+
+/// A hash string in the one shape made here: "$argon2id$v=19$m=…,t=…,p=1$salt$tag".
+struct Parsed {
+    std::uint32_t memory_kib = 0, passes = 0;
+    std::vector<std::uint8_t> salt, tag;
+};
+
+std::optional<Parsed> parse(std::string_view text) {
+    if (!text.starts_with(kPrefix)) return std::nullopt;
+    Parsed p;
+    std::uint32_t lanes = 0;
+    std::size_t at = kPrefix.size();
+    if (!read_number(text, at, "m=", p.memory_kib) || !read_number(text, at, ",t=", p.passes) ||
+        !read_number(text, at, ",p=", lanes) || lanes != 1 || text.substr(at, 1) != "$")
+        return std::nullopt;
+    auto rest = text.substr(at + 1);
+    auto split = rest.find('$');
+    if (split == std::string_view::npos) return std::nullopt;
+    auto decode = [](std::string_view b64, std::vector<std::uint8_t>& out) {
+        out.resize(b64.size());
+        std::size_t length = 0;
+        const char* end = nullptr;
+        if (sodium_base642bin(out.data(), out.size(), b64.data(), b64.size(), nullptr, &length, &end,
+                              kBase64) != 0 ||
+            end != b64.data() + b64.size())
+            return false;
+        out.resize(length);
+        return true;
+    };
+    if (!decode(rest.substr(0, split), p.salt) || !decode(rest.substr(split + 1), p.tag)) return std::nullopt;
+    // What this service would never have made goes to the library's own check.
+    if (p.salt.size() < crypto_pwhash_SALTBYTES || p.tag.size() < crypto_generichash_BYTES_MIN ||
+        p.tag.size() > 1024 || p.passes < 1 || p.passes > 16 || p.memory_kib < 8 ||
+        p.memory_kib > (std::uint32_t{1} << 21))
+        return std::nullopt;
+    return p;
+}
+
+}  // namespace
+
+std::string hash_password(const std::string& password, PasswordCost cost, const PausePoint& pause) {
     auto p = parameters(cost);
-    if (crypto_pwhash_str_alg(out, password.data(), password.size(), p.passes, p.memory,
-                              crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw std::runtime_error("password hashing ran out of memory");
+    auto memory_kib = static_cast<std::uint32_t>(p.memory / 1024);
+    auto passes = static_cast<std::uint32_t>(p.passes);
+    std::uint8_t salt[crypto_pwhash_SALTBYTES], tag[kTagBytes];
+    randombytes_buf(salt, sizeof salt);
+    argon2id(tag, password, salt, passes, memory_kib, pause);
+    auto out = std::string(kPrefix) + "m=" + std::to_string(memory_kib) + ",t=" + std::to_string(passes) +
+               ",p=1$" + base64(salt) + "$" + base64(tag);
+    sodium_memzero(tag, sizeof tag);
     return out;
 }
 
@@ -62,8 +131,14 @@ bool needs_rehash(const std::string& hash, PasswordCost cost) {
     return crypto_pwhash_str_needs_rehash(hash.c_str(), p.passes, p.memory) != 0;
 }
 
-bool verify_password(const std::string& hash, const std::string& password) {
-    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+bool verify_password(const std::string& hash, const std::string& password, const PausePoint& pause) {
+    auto parsed = parse(hash);
+    if (!parsed) return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    std::vector<std::uint8_t> tag(parsed->tag.size());
+    argon2id(tag, password, parsed->salt, parsed->passes, parsed->memory_kib, pause);
+    bool same = sodium_memcmp(tag.data(), parsed->tag.data(), tag.size()) == 0;
+    sodium_memzero(tag.data(), tag.size());
+    return same;
 }
 
 }  // namespace zelvo::auth

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "auth/argon2.h"
+
 namespace zelvo::auth {
 
 /// Call once before any other function here; throws when libsodium cannot start.
@@ -20,15 +22,17 @@ std::string hash_secret(const std::string& secret);
 /// Password hashing cost: `interactive` for the service, `minimal` for tests.
 /// `interactive` is argon2id with 19 MiB, 2 passes, one lane: the first of OWASP's
 /// equivalent minimum settings. Of those it was the one that answers a sign-in in well
-/// under 100 ms on a two-core machine (about 40 ms a hash) while holding the least
+/// under 100 ms on a two-core machine (about 15 ms a hash) while holding the least
 /// memory per hash short of trading it for more passes.
 enum class PasswordCost { interactive, minimal };
 
-/// An argon2id hash string (salt and parameters inside).
-std::string hash_password(const std::string& password, PasswordCost cost);
+/// An argon2id hash string (salt and parameters inside), in the library's format.
+/// `pause` is called now and then while the hash works (see `argon2id`).
+std::string hash_password(const std::string& password, PasswordCost cost, const PausePoint& pause = {});
 
-/// True when `password` matches `hash` (constant-time comparison inside).
-bool verify_password(const std::string& hash, const std::string& password);
+/// True when `password` matches `hash` (constant-time comparison inside). Strings of
+/// another shape than `hash_password` makes are checked by the library, without pauses.
+bool verify_password(const std::string& hash, const std::string& password, const PausePoint& pause = {});
 
 /// True when `hash` was made with other parameters than `cost` uses now (e.g. before
 /// they changed): a sign-in that proves the password may store a fresh hash.

@@ -67,6 +67,8 @@ struct Context {
     /// Runs a task away from the event loop; false when it cannot be taken now. Empty:
     /// tasks run inline (tests).
     std::function<bool(std::function<void()>)> offload = {};
+    /// Where offloaded password hashes may wait for deliveries in flight. Empty: never.
+    auth::PausePoint hash_pause = {};
     Limits limits = {};
     /// A password hash of nothing anyone knows: unknown e-mails are checked against it, so
     /// that sign-in takes as long for them as for real accounts.

@@ -129,7 +129,8 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         auto cost = ctx.config.password_cost;
         // A taken address is hashed too, so that the answer takes as long either way.
         return defer(
-            ctx, [password, cost] { return auth::hash_password(password, cost); },
+            ctx,
+            [pause = ctx.hash_pause, password, cost] { return auth::hash_password(password, cost, pause); },
             [&ctx, username, email](const std::string& hash) {
                 if (ctx.store.auth_by_email(email)) return ok(decoy_registration(ctx));
                 auto tag = ctx.store.free_discriminator(username);
@@ -205,11 +206,11 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         };
         return defer(
             ctx,
-            [hash, password, real, cost] {
+            [pause = ctx.hash_pause, hash, password, real, cost] {
                 Checked out;
-                out.matches = auth::verify_password(hash, password);
+                out.matches = auth::verify_password(hash, password, pause);
                 if (out.matches && real && auth::needs_rehash(hash, cost))
-                    out.fresh = auth::hash_password(password, cost);
+                    out.fresh = auth::hash_password(password, cost, pause);
                 return out;
             },
             [&ctx, account, address, account_key, pair_key](const Checked& checked) {
@@ -295,7 +296,8 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         auto cost = ctx.config.password_cost;
         Id who = *user;
         return defer(
-            ctx, [password, cost] { return auth::hash_password(password, cost); },
+            ctx,
+            [pause = ctx.hash_pause, password, cost] { return auth::hash_password(password, cost, pause); },
             [&ctx, who](const std::string& hash) {
                 ctx.store.set_password(who, hash);
                 ctx.store.verify_user(who);  // the reset proved the mailbox
@@ -317,9 +319,9 @@ void add_auth_routes(http::Router& router, Context& ctx) {
         Id user = c.user, session = c.session;
         return defer(
             ctx,
-            [stored, current, next, cost]() -> std::optional<std::string> {
-                if (!auth::verify_password(stored, current)) return std::nullopt;
-                return auth::hash_password(next, cost);
+            [pause = ctx.hash_pause, stored, current, next, cost]() -> std::optional<std::string> {
+                if (!auth::verify_password(stored, current, pause)) return std::nullopt;
+                return auth::hash_password(next, cost, pause);
             },
             [&ctx, user, session, account_key](const std::optional<std::string>& hash) {
                 if (!hash) {

@@ -63,6 +63,7 @@ void Hub::leave(UserId user, const Connection* connection) {
 void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
     // Copy the targets under the lock, send outside it: a connection may call back into
     // the hub (leave) while it handles an overflow.
+    auto watched = watch_ ? watch_() : nullptr;
     std::vector<std::shared_ptr<Connection>> direct;
     std::vector<std::pair<Loop*, std::vector<std::shared_ptr<Connection>>>> by_loop;
     {
@@ -94,11 +95,14 @@ void Hub::deliver(const std::vector<UserId>& users, const Frame& frame) {
     }
     for (const auto& t : direct) t->send(frame);
     for (auto& [loop, targets] : by_loop)
-        loop->post([targets = std::move(targets), frame] {
+        loop->post([targets = std::move(targets), frame, loop = loop, watched] {
             // Each queued copy of the frame counts a reference: a loop of its own keeps
             // that count from bouncing between the cores' caches once per recipient.
             Frame own = targets.size() > 1 ? std::make_shared<const std::string>(*frame) : frame;
             for (const auto& t : targets) t->send(own);
+            // A connection writes what it queued in a task of its own, posted by its first
+            // send: the watch ends after it.
+            if (watched) loop->post([watched] {});
         });
 }
 

@@ -78,6 +78,12 @@ public:
     /// they were delivered.
     void deliver(const std::vector<UserId>& users, const Frame& frame);
 
+    /// Called as each delivery starts; what it returns is kept until every loop the
+    /// delivery reached has written its frames (as far as the sockets took them). Set
+    /// before the first delivery.
+    using Watch = std::function<std::shared_ptr<void>()>;
+    void watch_deliveries(Watch watch) { watch_ = std::move(watch); }
+
     /// Closes every connection of `session` as signed out.
     void end_session(std::int64_t session);
     /// Closes every connection of `user` except those of `keep_session` (0: none kept) as signed out.
@@ -108,6 +114,7 @@ private:
 
     OnlineChanged online_changed_;
     Runner notifier_;  ///< guarded by mutex_
+    Watch watch_;
 };
 
 /// The envelope `{"op": op, "d": d}` as one shared frame, serialised once.
