@@ -70,7 +70,8 @@ void blake2b_long(std::uint8_t* out, std::size_t out_len, Bytes in) {
 
 #if defined(__SSE2__)
 // Two words to a register: the four mixes of each half-round run two at a time. SSE2 is
-// every x86-64 machine's; it makes a hash about twice as fast as plain 64-bit code.
+// every x86-64 machine's (a 19 MiB hash: about 21 ms here, against 25 ms in plain 64-bit
+// code).
 using Pair = __m128i;
 
 inline Pair bla_mka(Pair x, Pair y) {
@@ -168,7 +169,7 @@ void permute(Block& block) {
 
 #if defined(__x86_64__)
 // Four words to a register where the processor has AVX2 (chosen when the program runs):
-// half the work again of the pairs above.
+// about 15 ms, as fast as libsodium.
 #define ZELVO_AVX2 __attribute__((target("avx2"))) inline
 using Quad = __m256i;
 
