@@ -9,19 +9,26 @@
 #include <vector>
 
 namespace zelvo::auth {
+namespace {
+
+/// `bytes` as Base64 of libsodium's `variant`, without padding.
+std::string base64(std::span<const std::uint8_t> bytes, int variant) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
+    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), variant);
+    out.resize(out.find('\0'));
+    return out;
+}
+
+}  // namespace
 
 void init_crypto() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
 
 std::string random_token(std::size_t bytes) {
-    std::vector<unsigned char> raw(bytes);
+    std::vector<std::uint8_t> raw(bytes);
     randombytes_buf(raw.data(), raw.size());
-    std::string out(sodium_base64_ENCODED_LEN(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING), '\0');
-    sodium_bin2base64(out.data(), out.size(), raw.data(), raw.size(),
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-    out.resize(out.find('\0'));
-    return out;
+    return base64(raw, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }
 
 std::string random_digits(int digits) {
@@ -49,20 +56,10 @@ Parameters parameters(PasswordCost cost) {
     if (cost == PasswordCost::minimal) return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
     return {2, std::size_t{19} << 20};
 }
-}  // namespace
-
-namespace {
 
 constexpr std::string_view kPrefix = "$argon2id$v=19$";
 constexpr int kBase64 = sodium_base64_VARIANT_ORIGINAL_NO_PADDING;
 constexpr std::size_t kTagBytes = 32;  // as in the library's own strings
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), kBase64), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), kBase64);
-    out.resize(out.find('\0'));
-    return out;
-}
 
 /// Reads an unsigned decimal after `label` at `at`; false when there is none or it is too large.
 bool read_number(std::string_view text, std::size_t& at, std::string_view label, std::uint32_t& value) {
@@ -121,7 +118,7 @@ std::string hash_password(const std::string& password, PasswordCost cost, const 
     randombytes_buf(salt, sizeof salt);
     argon2id(tag, password, salt, passes, memory_kib, pause);
     auto out = std::string(kPrefix) + "m=" + std::to_string(memory_kib) + ",t=" + std::to_string(passes) +
-               ",p=1$" + base64(salt) + "$" + base64(tag);
+               ",p=1$" + base64(salt, kBase64) + "$" + base64(tag, kBase64);
     sodium_memzero(tag, sizeof tag);
     return out;
 }
