@@ -44,7 +44,14 @@ MinisignKey* Minisign::key_ = nullptr;
 MinisignKey* Minisign::other_ = nullptr;
 
 TEST_F(Minisign, PublicKeySettingIsTheBase64OfTheTwoLineFile) {
-    EXPECT_EQ(key_->public_key_setting().size(), 152u);
+    // The tool writes the key id in the comment without leading zeros, so the file's
+    // length varies with the key: its shape does not.
+    auto file = read_file(key_->public_file);
+    auto end_of_comment = file.find('\n');
+    ASSERT_NE(end_of_comment, std::string::npos);
+    EXPECT_EQ(file.rfind("untrusted comment: ", 0), 0u);
+    EXPECT_EQ(file.size() - end_of_comment - 1, 57u);  // 42 bytes of key in Base64, and a newline
+    EXPECT_EQ(key_->public_key_setting(), base64(file));
     EXPECT_TRUE(parse_public_key(key_->public_key_setting()));
 }
 
